@@ -51,6 +51,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kivo/core/KivoCore.h"
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/core/KivoMultiDDReader.h"
 #include "kivo/core/KivoMultiDDWriter.h"

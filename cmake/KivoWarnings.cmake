@@ -11,9 +11,10 @@ endfunction()
 function(kivo_library name)
   cmake_parse_arguments(ARG "" "EXPORT_NAME;HEADER_DIR" "SOURCES;HEADERS;DEPENDS" ${ARGN})
   add_library(${name} ${ARG_SOURCES})
+  string(TOLOWER ${ARG_EXPORT_NAME} output_name)
   add_library(KivoTarsel::${ARG_EXPORT_NAME} ALIAS ${name})
   set_target_properties(${name} PROPERTIES EXPORT_NAME ${ARG_EXPORT_NAME}
-                                           OUTPUT_NAME kivo_${ARG_HEADER_DIR}
+                                           OUTPUT_NAME kivo_${output_name}
                                            POSITION_INDEPENDENT_CODE ON)
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
@@ -28,4 +29,17 @@ function(kivo_library name)
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${ARG_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kivo/${ARG_HEADER_DIR})
+endfunction()
+
+# kivo_layer_check(library DEPENDS ...): links every unit of `library` into a program together with
+# only the libraries its layer may use, so that a unit reaching into a layer above it (calling a
+# function or naming a class defined there) fails the build, whether or not a test pulls that
+# unit in.
+function(kivo_layer_check library)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  set(main ${CMAKE_CURRENT_BINARY_DIR}/${library}_layer_check.cpp)
+  file(WRITE ${main} "int main() { return 0; }\n")
+  add_executable(${library}_layer_check ${main})
+  target_link_libraries(${library}_layer_check PRIVATE
+    "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>" ${ARG_DEPENDS})
 endfunction()

@@ -493,7 +493,7 @@ bool Iterate_FreeMem(void* user_data, const std::string& key, void*& data) {
   return Iterate_Dispose(user_data, key, data);
 }
 
-KIVO_DEFINE_CLASS(TKivoHashList) {}
+KIVO_DESCRIBE_CLASS(TKivoHashList) {}
 
 TKivoHashList::TKivoHashList(int bucket_count, TCompareFunc compare, THashFunc hash)
     : hash_(hash != nullptr ? hash : &StrHash),

@@ -5,7 +5,7 @@
 
 namespace kivo {
 
-KIVO_DEFINE_CLASS(TKivoMultiStreamDDReaderStorage) {}
+KIVO_DESCRIBE_CLASS(TKivoMultiStreamDDReaderStorage) {}
 
 TKivoMultiStreamDDReaderStorage* KivoDDReaderStorage = nullptr;
 
@@ -63,6 +63,13 @@ void RegisterBuiltInReaders(TKivoMultiStreamDDReaderStorage& storage) {
   storage.RegisterDDReader("KivoTextDFM", StreamDDReaderClass<TTextDFMStreamDDReader>());
   storage.RegisterDDReader("KivoTextCSV", StreamDDReaderClass<TTextCSVStreamDDReader>());
   storage.RegisterDDReader("KivoBinary", StreamDDReaderClass<TBinaryStreamDDReader>());
+}
+
+const TStreamDDReaderClass& GetDDReaderClass(const std::string& id) {
+  const TStreamDDReaderClass* kind =
+      KivoDDReaderStorage != nullptr ? KivoDDReaderStorage->GetDDReader(id) : nullptr;
+  if (kind == nullptr) throw Exception(FormatMessage(SDDReaderNotRegistered, {id}));
+  return *kind;
 }
 
 }  // namespace kivo

@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
-#include <vector>
 #include "kivo/core/KivoMultiDDReader.h"
 
 namespace kivo {
 
 inline constexpr const char* SDDReaderExists = "dictionary reader \"%s\" already registered!";
+inline constexpr const char* SDDReaderNotRegistered =
+    "dictionary reader ID \"%s\" ,not registered!";
 
 class TKivoMultiStreamDDReaderStorage : public TObject {
   KIVO_CLASS(TKivoMultiStreamDDReaderStorage, TObject)
@@ -56,6 +57,11 @@ class TKivoMultiStreamDDReaderStorage : public TObject {
 
 // The reader registry; null before InitializeCore and after FinalizeCore.
 extern TKivoMultiStreamDDReaderStorage* KivoDDReaderStorage;
+
+// The reader class registered under `id` (letter case ignored) in the global registry.
+// Throws: Exception "dictionary reader ID "X" ,not registered!" when there is none, also when the
+// registry does not exist.
+const TStreamDDReaderClass& GetDDReaderClass(const std::string& id);
 
 // Registers the built-in readers in their fixed order: "KivoTextDFM", "KivoTextCSV",
 // "KivoBinary". InitializeCore calls it on the new registry.

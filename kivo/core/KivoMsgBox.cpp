@@ -4,7 +4,7 @@
 
 namespace kivo {
 
-KIVO_DEFINE_CLASS(TKivoMsgBox) {
+KIVO_DESCRIBE_CLASS(TKivoMsgBox) {
   b.String("CodePage", &TKivoMsgBox::CodePage, &TKivoMsgBox::SetCodePage);
   b.String("DDName", &TKivoMsgBox::DDName, &TKivoMsgBox::SetDDName);
 }

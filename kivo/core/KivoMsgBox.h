@@ -36,8 +36,8 @@
 #include <string>
 
 #include "kivo/rtl/Component.h"
-#include "kivo/rtl/Dialogs.h"
 #include "kivo/rtl/Format.h"
+#include "kivo/rtl/controls/Dialogs.h"
 
 namespace kivo {
 

@@ -4,21 +4,21 @@
 #include <utility>
 #include <vector>
 
-#include "kivo/rtl/ActnList.h"
-#include "kivo/rtl/Buttons.h"
-#include "kivo/rtl/ComCtrls.h"
-#include "kivo/rtl/Controls.h"
-#include "kivo/rtl/Forms.h"
-#include "kivo/rtl/Menus.h"
-#include "kivo/rtl/StdCtrls.h"
 #include "kivo/rtl/Strings.h"
+#include "kivo/rtl/controls/ActnList.h"
+#include "kivo/rtl/controls/Buttons.h"
+#include "kivo/rtl/controls/ComCtrls.h"
+#include "kivo/rtl/controls/Controls.h"
+#include "kivo/rtl/controls/Forms.h"
+#include "kivo/rtl/controls/Menus.h"
+#include "kivo/rtl/controls/StdCtrls.h"
 
 namespace kivo {
 
 TMultiClassMethodStorage* KivoClassMethodStorage = nullptr;
 
-KIVO_DEFINE_CLASS(TClassMethod) {}
-KIVO_DEFINE_CLASS(TMultiClassMethodStorage) {}
+KIVO_DESCRIBE_CLASS(TClassMethod) {}
+KIVO_DESCRIBE_CLASS(TMultiClassMethodStorage) {}
 
 // --- TClassMethod
 

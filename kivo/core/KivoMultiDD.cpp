@@ -19,7 +19,7 @@
 
 namespace kivo {
 
-KIVO_DEFINE_CLASS(TDDFieldsOption) {
+KIVO_DESCRIBE_CLASS(TDDFieldsOption) {
   b.String("DDKeyField", &TDDFieldsOption::DDKeyField, &TDDFieldsOption::SetDDKeyField);
   b.String("CodePageField", &TDDFieldsOption::CodePageField, &TDDFieldsOption::SetCodePageField);
   b.String("SeqNoField", &TDDFieldsOption::SeqNoField, &TDDFieldsOption::SetSeqNoField);
@@ -27,10 +27,10 @@ KIVO_DEFINE_CLASS(TDDFieldsOption) {
            &TDDFieldsOption::SetDisplayValueField);
 }
 
-KIVO_DEFINE_CLASS(TCustomMultiDD) {}
-KIVO_DEFINE_CLASS(TKivoMultiDDStorage) {}
-KIVO_DEFINE_CLASS(TMultiDictionary) {}
-KIVO_DEFINE_CLASS(TCustomMultiReaderDD) {}
+KIVO_DESCRIBE_CLASS(TCustomMultiDD) {}
+KIVO_DESCRIBE_CLASS(TKivoMultiDDStorage) {}
+KIVO_DESCRIBE_CLASS(TMultiDictionary) {}
+KIVO_DESCRIBE_CLASS(TCustomMultiReaderDD) {}
 
 namespace {
 
@@ -58,14 +58,14 @@ void DescribeEvents(TClassBuilder<D>& b) {
 
 }  // namespace
 
-KIVO_DEFINE_CLASS(TKivoMultiFileDD) {
+KIVO_DESCRIBE_CLASS(TKivoMultiFileDD) {
   DescribeCommonHead(b);
   b.String("FileName", &TKivoMultiFileDD::FileName, &TKivoMultiFileDD::SetFileName);
   DescribeFields(b);
   DescribeEvents(b);
 }
 
-KIVO_DEFINE_CLASS(TKivoMultiStreamDD) {
+KIVO_DESCRIBE_CLASS(TKivoMultiStreamDD) {
   DescribeCommonHead(b);
   DescribeFields(b);
   b.Object("Dictionary", &TKivoMultiStreamDD::Dictionary, &TKivoMultiStreamDD::SetDictionary);
@@ -439,10 +439,7 @@ TCustomMultiReaderDD::TCustomMultiReaderDD(TComponent* owner)
     : TCustomMultiDD(owner), dd_reader_id_("KivoTextCSV") {}
 
 const TStreamDDReaderClass& TCustomMultiReaderDD::ReaderClass() const {
-  const TStreamDDReaderClass* kind =
-      KivoDDReaderStorage != nullptr ? KivoDDReaderStorage->GetDDReader(dd_reader_id_) : nullptr;
-  if (kind == nullptr) throw Exception(FormatMessage(SDDReaderNotRegistered, {dd_reader_id_}));
-  return *kind;
+  return GetDDReaderClass(dd_reader_id_);
 }
 
 void TCustomMultiReaderDD::BuildFromStream(const TStreamDDReaderClass& kind, TStream& source) {
@@ -470,49 +467,6 @@ void TKivoMultiStreamDD::SetDictionary(const TMultiDictionary* value) {
 
 void TKivoMultiStreamDD::BuildDictionary() {
   BuildFromStream(ReaderClass(), dictionary_->Stream());
-}
-
-// ---- start-up and shut-down ----
-
-namespace {
-int core_init_count = 0;
-}  // namespace
-
-void InitializeCore() {
-  if (core_init_count++ > 0) return;
-  // The core's classes can be found by name (form files name them) whatever the link order, also
-  // in a program that never names them in code, whose static link would otherwise drop them.
-  RegisterClasses({TDDFieldsOption::StaticClass(), TCustomMultiDD::StaticClass(),
-                   TMultiDictionary::StaticClass(), TCustomMultiReaderDD::StaticClass(),
-                   TKivoMultiFileDD::StaticClass(), TKivoMultiStreamDD::StaticClass(),
-                   TKivoMsgBox::StaticClass(), TMultiReplaceOption::StaticClass()});
-  RegisterClasses({TKivoMultiReplacer::StaticClass(), TReplaceComs::StaticClass(),
-                   TReplaceCom::StaticClass(), TUnReplaceComs::StaticClass(),
-                   TUnReplaceCom::StaticClass()});
-  RegisterClasses({TKivoMultiScreenEye::StaticClass(), TMultiReplaceDatas::StaticClass(),
-                   TMultiReplaceData::StaticClass(), TMultiReplaceForms::StaticClass(),
-                   TMultiReplaceForm::StaticClass(), TMultiReplaceComs2::StaticClass(),
-                   TMultiReplaceCom2::StaticClass()});
-  // 1. The class-handler registry with the standard handlers.
-  InitializeClassMethods();
-  // 2. The reader registry with the built-in readers.
-  KivoDDReaderStorage = new TKivoMultiStreamDDReaderStorage();
-  RegisterBuiltInReaders(*KivoDDReaderStorage);
-  // 3. The dictionary registry.
-  KivoDDStorage = new TKivoMultiDDStorage();
-}
-
-void FinalizeCore() {
-  if (core_init_count == 0 || --core_init_count > 0) return;
-  // Freeing the dictionary registry frees the dictionaries still registered; it is taken out of
-  // the global first, so that their destructors skip the registry step.
-  TKivoMultiDDStorage* storage = KivoDDStorage;
-  storage->ClearDD();
-  KivoDDStorage = nullptr;
-  delete storage;
-  delete KivoDDReaderStorage;
-  KivoDDReaderStorage = nullptr;
-  FinalizeClassMethods();
 }
 
 }  // namespace kivo

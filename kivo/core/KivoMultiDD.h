@@ -8,7 +8,7 @@
 // Every dictionary has a name, `DDName`, unique among all live dictionaries without regard to
 // letter case; the global registry `KivoDDStorage` finds dictionaries by it.
 //
-//   kivo::InitializeCore();
+//   kivo::InitializeCore();   // kivo/core/KivoCore.h
 //   auto* dd = new kivo::TKivoMultiFileDD(form);   // registered as "DD0"
 //   dd->SetDDName("Main");
 //   dd->SetFileName("main.ktc");
@@ -26,6 +26,7 @@
 
 #include "kivo/core/DataLocate.h"
 #include "kivo/core/HashList.h"
+#include "kivo/core/KivoDDReaderStorage.h"
 #include "kivo/core/KivoMultiDDReader.h"
 #include "kivo/rtl/Component.h"
 #include "kivo/rtl/Stream.h"
@@ -43,8 +44,6 @@ inline constexpr const char* SDDNameExists = "data dictionary: \"%s\" already ex
 inline constexpr const char* SDDFieldMissing = "data dictionary: the source has no field \"%s\".";
 inline constexpr const char* SDDFieldNameEmpty =
     "data dictionary: the name of the %s field is empty.";
-inline constexpr const char* SDDReaderNotRegistered =
-    "dictionary reader ID \"%s\" ,not registered!";
 
 // The most buckets a dictionary's table gets: the smallest prime not below the announced record
 // count, but never above this, whatever a source's header announces.
@@ -337,23 +336,6 @@ class TKivoMultiStreamDD : public TCustomMultiReaderDD {
 
  private:
   std::unique_ptr<TMultiDictionary> dictionary_;
-};
-
-// Registers the core's persistent classes by name (for form files), then creates the core
-// library's registries in their fixed order: the class-handler registry, the reader registry
-// (with the built-in readers), the dictionary registry. Calls nest: only the first creates them.
-void InitializeCore();
-// Undoes InitializeCore in reverse order when the last nested call ends: frees every dictionary
-// still registered, then the registries.
-void FinalizeCore();
-
-// Keeps the core library initialised for a scope.
-class TKivoCore {
- public:
-  TKivoCore() { InitializeCore(); }
-  ~TKivoCore() { FinalizeCore(); }
-  TKivoCore(const TKivoCore&) = delete;
-  TKivoCore& operator=(const TKivoCore&) = delete;
 };
 
 }  // namespace kivo

@@ -10,12 +10,12 @@
 
 namespace kivo {
 
-KIVO_DEFINE_CLASS(TCustomDDReader) {}
-KIVO_DEFINE_CLASS(TCustomStreamDDReader) {}
-KIVO_DEFINE_CLASS(TCustomTextStreamDDReader) {}
-KIVO_DEFINE_CLASS(TTextCSVStreamDDReader) {}
-KIVO_DEFINE_CLASS(TTextDFMStreamDDReader) {}
-KIVO_DEFINE_CLASS(TBinaryStreamDDReader) {}
+KIVO_DESCRIBE_CLASS(TCustomDDReader) {}
+KIVO_DESCRIBE_CLASS(TCustomStreamDDReader) {}
+KIVO_DESCRIBE_CLASS(TCustomTextStreamDDReader) {}
+KIVO_DESCRIBE_CLASS(TTextCSVStreamDDReader) {}
+KIVO_DESCRIBE_CLASS(TTextDFMStreamDDReader) {}
+KIVO_DESCRIBE_CLASS(TBinaryStreamDDReader) {}
 
 namespace {
 

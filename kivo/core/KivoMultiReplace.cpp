@@ -1,14 +1,14 @@
 #include "kivo/core/KivoMultiReplace.h"
 
 #include "kivo/core/KivoMultiClassMethod.h"
-#include "kivo/rtl/Controls.h"
-#include "kivo/rtl/Forms.h"
+#include "kivo/rtl/controls/Controls.h"
+#include "kivo/rtl/controls/Forms.h"
 
 namespace kivo {
 
 // --- TMultiReplaceOption
 
-KIVO_DEFINE_CLASS(TMultiReplaceOption) {
+KIVO_DESCRIBE_CLASS(TMultiReplaceOption) {
   using O = TMultiReplaceOption;
   b.String("DDName", &O::DDName, &O::SetDDName);
   b.String("CodePage", &O::CodePage, &O::SetCodePage);

@@ -45,8 +45,8 @@
 #include <unordered_set>
 
 #include "kivo/core/KivoMultiDD.h"
-#include "kivo/rtl/Graphics.h"
 #include "kivo/rtl/Persistent.h"
+#include "kivo/rtl/controls/Graphics.h"
 
 namespace kivo {
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "kivo/core/KivoMultiDD.h"
-#include "kivo/rtl/Controls.h"
 #include "kivo/rtl/Exceptions.h"
+#include "kivo/rtl/controls/Controls.h"
 
 namespace kivo {
 
@@ -41,7 +41,7 @@ void CheckCopy(const std::vector<TComponent*>& components, const Other* other,
 
 // --- TReplaceCom
 
-KIVO_DEFINE_CLASS(TReplaceCom) {
+KIVO_DESCRIBE_CLASS(TReplaceCom) {
   b.Component("Component", &TReplaceCom::Component, &TReplaceCom::SetComponent);
   b.Object("ReplaceOption", &TReplaceCom::ReplaceOption, &TReplaceCom::SetReplaceOption);
 }
@@ -76,7 +76,7 @@ std::string TReplaceCom::GetDisplayName() const {
 
 // --- TUnReplaceCom
 
-KIVO_DEFINE_CLASS(TUnReplaceCom) {
+KIVO_DESCRIBE_CLASS(TUnReplaceCom) {
   b.Component("Component", &TUnReplaceCom::Component, &TUnReplaceCom::SetComponent);
 }
 
@@ -106,7 +106,7 @@ std::string TUnReplaceCom::GetDisplayName() const {
 
 // --- TReplaceComs
 
-KIVO_DEFINE_CLASS(TReplaceComs) {}
+KIVO_DESCRIBE_CLASS(TReplaceComs) {}
 
 TReplaceComs::TReplaceComs(TKivoMultiReplacer* owner)
     : TOwnedCollection(owner, TReplaceCom::StaticClass()) {}
@@ -150,7 +150,7 @@ void TReplaceComs::Assign(const TPersistent* source) {
 
 // --- TUnReplaceComs
 
-KIVO_DEFINE_CLASS(TUnReplaceComs) {}
+KIVO_DESCRIBE_CLASS(TUnReplaceComs) {}
 
 TUnReplaceComs::TUnReplaceComs(TKivoMultiReplacer* owner)
     : TOwnedCollection(owner, TUnReplaceCom::StaticClass()) {}
@@ -186,7 +186,7 @@ void TUnReplaceComs::Assign(const TPersistent* source) {
 
 // --- TKivoMultiReplacer
 
-KIVO_DEFINE_CLASS(TKivoMultiReplacer) {
+KIVO_DESCRIBE_CLASS(TKivoMultiReplacer) {
   using R = TKivoMultiReplacer;
   b.Collection("ReplaceComs", &R::ReplaceComs, &R::SetReplaceComs);
   b.Collection("UnReplaceComs", &R::UnReplaceComs, &R::SetUnReplaceComs);

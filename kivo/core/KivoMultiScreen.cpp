@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "kivo/core/KivoMultiDD.h"
-#include "kivo/rtl/Controls.h"
 #include "kivo/rtl/Exceptions.h"
-#include "kivo/rtl/Forms.h"
 #include "kivo/rtl/StrUtils.h"
+#include "kivo/rtl/controls/Controls.h"
+#include "kivo/rtl/controls/Forms.h"
 
 namespace kivo {
 
@@ -25,7 +25,7 @@ std::string AddressKey(const TObject* object) {
 
 // --- TMultiReplaceCom2
 
-KIVO_DEFINE_CLASS(TMultiReplaceCom2) {
+KIVO_DESCRIBE_CLASS(TMultiReplaceCom2) {
   using I = TMultiReplaceCom2;
   b.Object("ReplaceOption", &I::ReplaceOption, &I::SetReplaceOption);
   b.String("ComName", &I::ComName, &I::SetComName);
@@ -66,7 +66,7 @@ void TMultiReplaceCom2::AssignTo(TPersistent* dest) const {
 
 // --- TMultiReplaceComs2
 
-KIVO_DEFINE_CLASS(TMultiReplaceComs2) {}
+KIVO_DESCRIBE_CLASS(TMultiReplaceComs2) {}
 
 TMultiReplaceComs2::TMultiReplaceComs2(TMultiReplaceForm* owner)
     : TOwnedCollection(owner, TMultiReplaceCom2::StaticClass()) {}
@@ -80,7 +80,7 @@ TMultiReplaceCom2* TMultiReplaceComs2::FindCom(const std::string& name) const {
 
 // --- TMultiReplaceForm
 
-KIVO_DEFINE_CLASS(TMultiReplaceForm) {
+KIVO_DESCRIBE_CLASS(TMultiReplaceForm) {
   using I = TMultiReplaceForm;
   b.String("FormName", &I::FormName, &I::SetFormName);
   b.Object("ReplaceOption", &I::ReplaceOption, &I::SetReplaceOption);
@@ -169,7 +169,7 @@ void TMultiReplaceForm::AssignTo(TPersistent* dest) const {
 
 // --- TMultiReplaceForms
 
-KIVO_DEFINE_CLASS(TMultiReplaceForms) {}
+KIVO_DESCRIBE_CLASS(TMultiReplaceForms) {}
 
 TMultiReplaceForms::TMultiReplaceForms(TPersistent* owner)
     : TOwnedCollection(owner, TMultiReplaceForm::StaticClass()) {}
@@ -183,7 +183,7 @@ TMultiReplaceForm* TMultiReplaceForms::FindForm(const std::string& name) const {
 
 // --- TMultiReplaceData
 
-KIVO_DEFINE_CLASS(TMultiReplaceData) {
+KIVO_DESCRIBE_CLASS(TMultiReplaceData) {
   using I = TMultiReplaceData;
   b.String("FormClassName", &I::FormClassName, &I::SetFormClassName);
   b.Collection("ReplaceForms", &I::ReplaceForms, &I::SetReplaceForms);
@@ -222,7 +222,7 @@ void TMultiReplaceData::AssignTo(TPersistent* dest) const {
 
 // --- TMultiReplaceDatas
 
-KIVO_DEFINE_CLASS(TMultiReplaceDatas) {}
+KIVO_DESCRIBE_CLASS(TMultiReplaceDatas) {}
 
 TMultiReplaceDatas::TMultiReplaceDatas(TPersistent* owner)
     : TOwnedCollection(owner, TMultiReplaceData::StaticClass()) {}
@@ -258,7 +258,7 @@ struct TKivoMultiScreenEye::Forwarder {
   }
 };
 
-KIVO_DEFINE_CLASS(TKivoMultiScreenEye) {
+KIVO_DESCRIBE_CLASS(TKivoMultiScreenEye) {
   using E = TKivoMultiScreenEye;
   b.Boolean("ReplaceNotRegister", &E::ReplaceNotRegister, &E::SetReplaceNotRegister).Default(true);
   b.Object("DefaultReplaceOption", &E::DefaultReplaceOption, &E::SetDefaultReplaceOption);

@@ -577,10 +577,9 @@ class TClassBuilder {
                                                                       \
  public:
 
-// Defines the metadata of `Class` and registers the class; follow it with the body that
-// describes the class through the builder `b`. Use it at namespace scope of the class's
-// namespace, in one source file.
-#define KIVO_DEFINE_CLASS(Class)                                                  \
+// Defines the metadata of `Class`; follow it with the body that describes the class through the
+// builder `b`. Use it at namespace scope of the class's namespace, in one source file.
+#define KIVO_DESCRIBE_CLASS(Class)                                                \
   static void KivoDescribe_##Class(::kivo::TClassBuilder<Class>& b);              \
   ::kivo::TClass Class::StaticClass() {                                           \
     static const ::kivo::TClassInfo* const info = [] {                            \
@@ -590,6 +589,14 @@ class TClassBuilder {
     }();                                                                          \
     return info;                                                                  \
   }                                                                               \
-  [[maybe_unused]] static const bool kivo_registered_##Class =                    \
-      (::kivo::RegisterClass(Class::StaticClass()), true);                        \
   static void KivoDescribe_##Class([[maybe_unused]] ::kivo::TClassBuilder<Class>& b)
+
+// Like KIVO_DESCRIBE_CLASS, and registers the class while the program starts, so that it can be
+// found by name. For an application's classes. The library's own classes are described with
+// KIVO_DESCRIBE_CLASS and registered by their layer's class list, which does not depend on which
+// object files a static link keeps.
+#define KIVO_DEFINE_CLASS(Class)                                     \
+  static void KivoDescribe_##Class(::kivo::TClassBuilder<Class>& b); \
+  [[maybe_unused]] static const bool kivo_registered_##Class =       \
+      (::kivo::RegisterClass(Class::StaticClass()), true);           \
+  KIVO_DESCRIBE_CLASS(Class)

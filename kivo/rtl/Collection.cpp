@@ -6,9 +6,9 @@
 
 namespace kivo {
 
-KIVO_DEFINE_CLASS(TCollectionItem) {}
-KIVO_DEFINE_CLASS(TCollection) {}
-KIVO_DEFINE_CLASS(TOwnedCollection) {}
+KIVO_DESCRIBE_CLASS(TCollectionItem) {}
+KIVO_DESCRIBE_CLASS(TCollection) {}
+KIVO_DESCRIBE_CLASS(TOwnedCollection) {}
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 namespace kivo {
 
-KIVO_DEFINE_CLASS(TComponent) {
+KIVO_DESCRIBE_CLASS(TComponent) {
   // The name is written in the object header of a form file, not as a property.
   b.String("Name", &TComponent::Name, &TComponent::SetName).Stored(false);
   b.Integer("Tag", &TComponent::Tag, &TComponent::SetTag).Default(0);

@@ -6,7 +6,7 @@
 
 namespace kivo {
 
-KIVO_DEFINE_CLASS(TList) {}
+KIVO_DESCRIBE_CLASS(TList) {}
 
 TList::~TList() { TList::Clear(); }
 

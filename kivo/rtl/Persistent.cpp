@@ -4,7 +4,7 @@
 
 namespace kivo {
 
-KIVO_DEFINE_CLASS(TPersistent) {}
+KIVO_DESCRIBE_CLASS(TPersistent) {}
 
 void TPersistent::Assign(const TPersistent* source) {
   if (source == nullptr) AssignError(nullptr);

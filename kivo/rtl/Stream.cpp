@@ -18,9 +18,9 @@
 
 namespace kivo {
 
-KIVO_DEFINE_CLASS(TStream) {}
-KIVO_DEFINE_CLASS(TMemoryStream) {}
-KIVO_DEFINE_CLASS(TFileStream) {}
+KIVO_DESCRIBE_CLASS(TStream) {}
+KIVO_DESCRIBE_CLASS(TMemoryStream) {}
+KIVO_DESCRIBE_CLASS(TFileStream) {}
 
 namespace {
 

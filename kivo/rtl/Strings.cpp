@@ -9,8 +9,8 @@
 
 namespace kivo {
 
-KIVO_DEFINE_CLASS(TStrings) {}
-KIVO_DEFINE_CLASS(TStringList) {}
+KIVO_DESCRIBE_CLASS(TStrings) {}
+KIVO_DESCRIBE_CLASS(TStringList) {}
 
 namespace {
 

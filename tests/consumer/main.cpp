@@ -1,13 +1,75 @@
-// Uses the installed library: builds a small component tree and a hash list, and reads a form
-// whose classes this program never names, so that they must be found by name.
+// Uses the installed library as an application does: builds a small component tree and a hash
+// list, finds by name every class the installed headers declare, and reads a form with every
+// system component, whose classes this program never names in code, so that a static link keeps
+// them only through the library's own start-up.
 #include <cstdio>
 #include <memory>
 
 #include "kivo/core/HashList.h"
+#include "kivo/core/KivoCore.h"
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/core/Version.h"
+#include "kivo/rtl/ClassModel.h"
 #include "kivo/rtl/Component.h"
-#include "kivo/rtl/FormFile.h"
+#include "kivo/rtl/formfile/FormFile.h"
+
+namespace {
+
+// Every class declared in the installed headers (collected from them at configure time).
+const char* const kClassNames[] = {
+#include "ClassNames.inc"
+};
+
+const char* const kForm =
+    "object Module: TDataModule\n"
+    "  object Files: TKivoMultiFileDD\n"
+    "    DDName = 'Files'\n"
+    "    DDReaderID = 'KivoTextCSV'\n"
+    "    FileName = 'none.ktc'\n"
+    "  end\n"
+    "  object Dict: TKivoMultiStreamDD\n"
+    "    DDName = 'Main'\n"
+    "    DDReaderID = 'KivoTextCSV'\n"
+    "    Dictionary.Data = {}\n"
+    "  end\n"
+    "  object Box: TKivoMsgBox\n"
+    "    CodePage = '65001'\n"
+    "    DDName = 'Main'\n"
+    "  end\n"
+    "  object Replacer: TKivoMultiReplacer\n"
+    "    ReplaceComs = <\n"
+    "      item\n"
+    "        Component = Box\n"
+    "        ReplaceOption.ReplaceFont = False\n"
+    "      end>\n"
+    "    UnReplaceComs = <\n"
+    "      item\n"
+    "        Component = Files\n"
+    "      end>\n"
+    "    AutoReplace = False\n"
+    "    OwnerOption.DDName = 'Main'\n"
+    "    OwnerOption.ReplaceFont = False\n"
+    "  end\n"
+    "  object Eye: TKivoMultiScreenEye\n"
+    "    DefaultReplaceOption.ReplaceFont = False\n"
+    "    ReplaceDatas = <\n"
+    "      item\n"
+    "        FormClassName = 'TMainForm'\n"
+    "        ReplaceForms = <\n"
+    "          item\n"
+    "            FormName = 'Self'\n"
+    "            ReplaceOption.ReplaceFont = False\n"
+    "            ReplaceComs = <\n"
+    "              item\n"
+    "                ReplaceOption.ReplaceFont = False\n"
+    "                ComName = 'Panel1'\n"
+    "              end>\n"
+    "          end>\n"
+    "      end>\n"
+    "  end\n"
+    "end\n";
+
+}  // namespace
 
 int main() {
   kivo::TComponent root(nullptr);
@@ -18,34 +80,30 @@ int main() {
   bool ok = root.FindComponent("child") == child && list.GetData("abc") == child &&
             kivo::KivoHash("abc") == 3354;
 
-  kivo::InitializeCore();
-  const char* const form =
-      "object Module: TDataModule\n"
-      "  object Dict: TKivoMultiStreamDD\n"
-      "    DDName = 'Main'\n"
-      "    DDReaderID = 'KivoTextCSV'\n"
-      "    Dictionary.Data = {}\n"
-      "  end\n"
-      "  object Replacer: TKivoMultiReplacer\n"
-      "    AutoReplace = False\n"
-      "    OwnerOption.DDName = 'Main'\n"
-      "    OwnerOption.ReplaceFont = False\n"
-      "  end\n"
-      "  object Eye: TKivoMultiScreenEye\n"
-      "    DefaultReplaceOption.ReplaceFont = False\n"
-      "  end\n"
-      "end\n";
+  kivo::TKivoCore core;
   try {
     kivo::TFormReadOptions options;
     options.file_name = "consumer.dfm";
-    std::unique_ptr<kivo::TComponent> module = kivo::ReadForm(form, options);
-    ok = ok && module->ComponentCount() == 3 && kivo::KivoDDStorage->FindDD("main") != nullptr;
+    std::unique_ptr<kivo::TComponent> module = kivo::ReadForm(kForm, options);
+    ok = ok && module->ComponentCount() == 5 && kivo::KivoDDStorage->FindDD("main") != nullptr &&
+         kivo::KivoDDStorage->FindDD("files") != nullptr;
+    // What the reader made of the form writes back the same.
+    ok = ok && kivo::WriteForm(*module) == kForm;
   } catch (const kivo::Exception& e) {
     std::printf("consumer: %s\n", e.what());
     ok = false;
   }
-  kivo::FinalizeCore();
 
+  int found = 0;
+  for (const char* name : kClassNames) {
+    if (kivo::FindClass(name) == nullptr) {
+      std::printf("consumer: class %s not found by name\n", name);
+      ok = false;
+    } else {
+      ++found;
+    }
+  }
+  std::printf("consumer: %d classes found by name\n", found);
   std::printf("consumer: kivo %s %s\n", kivo::Version(), ok ? "ok" : "FAILED");
   return ok ? 0 : 1;
 }

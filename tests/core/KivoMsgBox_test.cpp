@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kivo/core/KivoCore.h"
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/rtl/Exceptions.h"
 #include "support/Errors.h"

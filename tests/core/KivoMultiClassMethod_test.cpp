@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "kivo/rtl/ActnList.h"
-#include "kivo/rtl/Buttons.h"
-#include "kivo/rtl/ComCtrls.h"
 #include "kivo/rtl/Exceptions.h"
-#include "kivo/rtl/ExtCtrls.h"
-#include "kivo/rtl/Forms.h"
-#include "kivo/rtl/Menus.h"
-#include "kivo/rtl/StdCtrls.h"
+#include "kivo/rtl/controls/ActnList.h"
+#include "kivo/rtl/controls/Buttons.h"
+#include "kivo/rtl/controls/ComCtrls.h"
+#include "kivo/rtl/controls/ExtCtrls.h"
+#include "kivo/rtl/controls/Forms.h"
+#include "kivo/rtl/controls/Menus.h"
+#include "kivo/rtl/controls/StdCtrls.h"
 #include "support/ClassMethods.h"
 #include "support/Errors.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kivo/core/KivoCore.h"
 #include "kivo/rtl/Exceptions.h"
 #include "support/Bytes.h"
 #include "support/Examples.h"
@@ -271,6 +272,7 @@ TEST(KivoMultiDDReader, DescribesEachReaderClassOnce) {
   EXPECT_EQ(reader->ClassName(), "TTextCSVStreamDDReader");
   EXPECT_TRUE(reader->InheritsFrom(kivo::TCustomTextStreamDDReader::StaticClass()));
   EXPECT_TRUE(reader->InheritsFrom(kivo::TCustomDDReader::StaticClass()));
+  kivo::TKivoCore core;  // the core's start-up registers its classes by name
   EXPECT_EQ(kivo::FindClass("TTextDFMStreamDDReader"), TTextDFMStreamDDReader::StaticClass());
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kivo/core/KivoCore.h"
 #include "kivo/core/KivoDDReaderStorage.h"
 #include "kivo/rtl/Exceptions.h"
 #include "support/CsvDictionary.h"
@@ -557,33 +558,6 @@ TEST_F(ReaderFedDictionary, AnOverriddenHashKeyServesTheLookups) {
   EXPECT_EQ(dd->GetDisplayValue("File", "1252", "99"), "Datei");
   EXPECT_EQ(dd->GetDisplayValue("File", "1252", ""), "Datei");
   EXPECT_EQ(dd->GetDisplayValue("File", "936", "5"), "File");
-}
-
-TEST_F(ReaderFedDictionary, ReaderRegistryAfterStartUp) {
-  TKivoMultiStreamDDReaderStorage& r = *KivoDDReaderStorage;
-  ASSERT_EQ(r.GetCount(), 3);
-  EXPECT_EQ(r.GetDDReaderID(0), "KivoBinary");
-  EXPECT_EQ(r.GetDDReaderID(1), "KivoTextCSV");
-  EXPECT_EQ(r.GetDDReaderID(2), "KivoTextDFM");
-  EXPECT_EQ(ErrorOf([&] { r.GetDDReaderID(3); }), "List index out of bounds (3)");
-  const TStreamDDReaderClass* binary = r.GetDDReader("kivobinary");
-  ASSERT_NE(binary, nullptr);
-  EXPECT_EQ(binary->cls, TBinaryStreamDDReader::StaticClass());
-  EXPECT_EQ(r.GetDDReader("KivoXml"), nullptr);
-
-  EXPECT_EQ(ErrorOf([&] { r.RegisterDDReader("KIVOTEXTDFM", binary); }),
-            "dictionary reader \"KIVOTEXTDFM\" already registered!");
-  EXPECT_EQ(r.GetCount(), 3);
-  r.RegisterDDReader("AnotherBinary", binary);  // sorts first; a class may have two names
-  EXPECT_EQ(r.GetDDReaderID(0), "AnotherBinary");
-  EXPECT_EQ(r.GetDDReaderID(1), "KivoBinary");
-  r.UnRegisterDDReader(binary);  // only the first entry that carries it
-  EXPECT_EQ(r.GetDDReaderID(0), "KivoBinary");
-  const TStreamDDReaderClass* csv = r.GetDDReader("KivoTextCSV");
-  r.UnRegisterDDReader(csv);
-  r.UnRegisterDDReader(csv);
-  EXPECT_EQ(r.GetCount(), 2);
-  EXPECT_EQ(r.GetDDReader("KivoTextCSV"), nullptr);
 }
 
 }  // namespace

@@ -7,13 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "kivo/core/KivoCore.h"
 #include "kivo/core/KivoMsgBox.h"
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/core/KivoMultiReplacer.h"
 #include "kivo/core/KivoMultiScreen.h"
-#include "kivo/rtl/FormFile.h"
-#include "kivo/rtl/Forms.h"
-#include "kivo/rtl/StdCtrls.h"
+#include "kivo/rtl/controls/Forms.h"
+#include "kivo/rtl/controls/StdCtrls.h"
+#include "kivo/rtl/formfile/FormFile.h"
 #include "support/Errors.h"
 #include "support/Examples.h"
 

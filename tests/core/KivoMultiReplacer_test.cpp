@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "kivo/core/KivoCore.h"
 #include "kivo/core/KivoMultiClassMethod.h"
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/rtl/Exceptions.h"
-#include "kivo/rtl/ExtCtrls.h"
-#include "kivo/rtl/Forms.h"
-#include "kivo/rtl/StdCtrls.h"
+#include "kivo/rtl/controls/ExtCtrls.h"
+#include "kivo/rtl/controls/Forms.h"
+#include "kivo/rtl/controls/StdCtrls.h"
 #include "support/ClassMethods.h"
 #include "support/CsvDictionary.h"
 #include "support/Errors.h"

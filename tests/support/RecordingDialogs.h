@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "kivo/rtl/Dialogs.h"
+#include "kivo/rtl/controls/Dialogs.h"
 
 namespace kivo::testing {
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "kivo/core/KivoCore.h"
+#include "kivo/core/KivoDDReaderStorage.h"
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/core/KivoMultiDDReader.h"
 #include "kivo/core/KivoMultiDDWriter.h"
@@ -41,7 +43,7 @@ enum class TWriterKind { kTextCSV, kTextDFM, kBinary };
 // Throws: Exception "dictionary reader ID "Foo" ,not registered!"; Exception "no writer for
 // dictionary reader ID "X"" for a reader of another format.
 TWriterKind WriterFor(const std::string& id) {
-  const TStreamDDReaderClass* kind = &ReaderClass(id);
+  const TStreamDDReaderClass* kind = &GetDDReaderClass(id);
   if (kind == StreamDDReaderClass<TTextCSVStreamDDReader>()) return TWriterKind::kTextCSV;
   if (kind == StreamDDReaderClass<TTextDFMStreamDDReader>()) return TWriterKind::kTextDFM;
   if (kind == StreamDDReaderClass<TBinaryStreamDDReader>()) return TWriterKind::kBinary;
@@ -65,7 +67,7 @@ void Save(IDataRead& source, TStream& dest, TWriterKind writer, const TProgressP
 void Convert(const std::string& in, const std::string& out, const std::string& from_id,
              const std::string& to_id, std::ostream& err) {
   TKivoCore core;
-  const TStreamDDReaderClass& reader_class = ReaderClass(from_id);
+  const TStreamDDReaderClass& reader_class = GetDDReaderClass(from_id);
   const TWriterKind writer = WriterFor(to_id);
 
   std::unique_ptr<TCustomStreamDDReader> reader;

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kivo/core/KivoCore.h"
+#include "kivo/core/KivoDDReaderStorage.h"
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/core/KivoMultiDDReader.h"
 #include "kivo/rtl/StrUtils.h"
@@ -116,7 +118,7 @@ void Write(std::ostream& out, const std::string& file_name, const std::string& r
 
 void Info(const std::string& file_name, const std::string& reader_id, std::ostream& out) {
   TKivoCore core;
-  const TStreamDDReaderClass& reader_class = ReaderClass(reader_id);
+  const TStreamDDReaderClass& reader_class = GetDDReaderClass(reader_id);
   TDictionaryInfo info;
   AboutFile(file_name, [&] {
     std::unique_ptr<TCustomStreamDDReader> reader;

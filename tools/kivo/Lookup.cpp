@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "kivo/core/KivoCore.h"
+#include "kivo/core/KivoDDReaderStorage.h"
 #include "kivo/core/KivoMultiDD.h"
 #include "tools/kivo/Commands.h"
 #include "tools/kivo/Options.h"
@@ -26,7 +28,7 @@ std::string Lookup(const std::string& file_name, const std::string& reader_id,
                    const std::string& key, const std::string& code_page,
                    const std::string& seq_no) {
   TKivoCore core;
-  ReaderClass(reader_id);  // an unknown reader is not an error of the file
+  GetDDReaderClass(reader_id);  // an unknown reader is not an error of the file
   auto dictionary = std::make_unique<TKivoMultiFileDD>(nullptr);
   dictionary->SetFileName(file_name);
   dictionary->SetDDReaderID(reader_id);

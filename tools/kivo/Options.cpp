@@ -112,12 +112,6 @@ bool ChooseReaderID(const CommandLine& line, const std::string& option,
   return it != line.options.end() || !result.empty();
 }
 
-const TStreamDDReaderClass& ReaderClass(const std::string& id) {
-  const TStreamDDReaderClass* kind = KivoDDReaderStorage->GetDDReader(id);
-  if (kind == nullptr) throw Exception(FormatMessage(SDDReaderNotRegistered, {id}));
-  return *kind;
-}
-
 std::string WithFileName(const std::string& message, const std::string& file_name) {
   if (message.find('"' + file_name + '"') != std::string::npos) return message;
   return FormatMessage(SInFile, {message, file_name});

@@ -87,11 +87,6 @@ std::string ReaderIDForFile(const std::string& file_name);
 bool ChooseReaderID(const CommandLine& line, const std::string& option,
                     const std::string& file_name, std::string& result);
 
-// The reader class registered as `id` (letter case ignored).
-// Throws: Exception "dictionary reader ID "Foo" ,not registered!".
-// REQUIRES: the core library is initialised.
-const TStreamDDReaderClass& ReaderClass(const std::string& id);
-
 // `message` followed by ` in "<file_name>"`, unless it already holds the quoted file name.
 std::string WithFileName(const std::string& message, const std::string& file_name);
 

@@ -11,15 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "kivo/core/KivoCore.h"
+#include "kivo/core/KivoDDReaderStorage.h"
 #include "kivo/core/KivoMultiClassMethod.h"
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/core/KivoMultiReplacer.h"
-#include "kivo/rtl/ActnList.h"
 #include "kivo/rtl/ClassModel.h"
 #include "kivo/rtl/Exceptions.h"
-#include "kivo/rtl/FormFile.h"
 #include "kivo/rtl/StrUtils.h"
 #include "kivo/rtl/Stream.h"
+#include "kivo/rtl/controls/ActnList.h"
+#include "kivo/rtl/formfile/FormFile.h"
 #include "tools/kivo/Commands.h"
 #include "tools/kivo/Options.h"
 #include "tools/kivo/TempFile.h"
@@ -262,7 +264,7 @@ int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream&
                                               Proc_TCustomActionList);
   TComponent holder(nullptr);  // owns the --dict dictionaries; freed before the core
   for (const TDictionaryFile& file : request.dictionaries) {
-    ReaderClass(file.reader_id);  // an unknown reader fails before the form is read
+    GetDDReaderClass(file.reader_id);  // an unknown reader fails before the form is read
     auto* dictionary = new TKivoMultiFileDD(&holder);
     dictionary->SetDDName(file.name);
     dictionary->SetFileName(file.file_name);

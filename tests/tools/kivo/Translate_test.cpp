@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "KivoTool.h"
+#include "kivo/core/KivoCore.h"
 #include "kivo/core/KivoMultiDD.h"
-#include "kivo/rtl/FormFile.h"
 #include "kivo/rtl/Stream.h"
+#include "kivo/rtl/formfile/FormFile.h"
 #include "tools/kivo/Options.h"
 
 namespace kivo::tool {
@@ -80,7 +81,7 @@ std::map<std::string, std::string> ReadDictionary(const std::string& file_name) 
   TKivoCore core;
   TFileStream file(file_name, fmOpenRead);
   const std::unique_ptr<TCustomStreamDDReader> reader =
-      ReaderClass(ReaderIDForFile(file_name)).create(file);
+      GetDDReaderClass(ReaderIDForFile(file_name)).create(file);
   std::map<std::string, std::string> records;
   for (reader->_First(); !reader->_Eof(); reader->_Next())
     records[reader->_GetFieldValue(0)] = reader->_GetFieldValue(3);
