@@ -99,7 +99,8 @@ int32_t TextHash(const std::string& key);
 
 // Compare functions. Ordinal byte comparison, letter case significant (as CompareStr).
 int StrCompare(const std::string& s1, const std::string& s2);
-// Ordinal comparison with the ASCII letters compared without regard to case (as CompareText).
+// Ordinal comparison with the ASCII letters compared without regard to case (as CompareText:
+// small letters fold to capitals, so "_" sorts above "a").
 // Together with TextHash it gives a list whose keys ignore ASCII letter case.
 int TextCompare(const std::string& s1, const std::string& s2);
 

@@ -119,7 +119,9 @@ int CompareStr(std::string_view s1, std::string_view s2) {
 }
 
 int CompareText(std::string_view s1, std::string_view s2) {
-  return CompareFolded(s1, s2, AsciiLower);
+  // Small letters fold to capitals, so the six bytes between "Z" and "a" ("[", "\", "]", "^", "_"
+  // and the backquote) sort above the letters.
+  return CompareFolded(s1, s2, AsciiUpper);
 }
 
 bool SameText(std::string_view s1, std::string_view s2) {

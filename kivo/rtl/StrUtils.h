@@ -2,8 +2,9 @@
 //
 // Byte strings are `std::string`; bytes are taken as unsigned 0–255. Two families compare text:
 //
-//   * ordinal: `CompareStr` (case significant) and `CompareText` (ASCII letters "A"–"Z" fold to
-//     "a"–"z", every other byte compares as itself);
+//   * ordinal: `CompareStr` (case significant) and `CompareText` (ASCII letters "a"–"z" fold to
+//     "A"–"Z", every other byte compares as itself, so "[", "\", "]", "^", "_" and the backquote
+//     sort above the letters);
 //   * locale-aware: `AnsiCompareStr` and `AnsiCompareText`. The platform has no system locale; it
 //     uses one fixed rule, the Western (Windows-1252) letters. `AnsiCompareText` folds the ASCII
 //     letters, the Latin-1 capitals 0xC0–0xDE (except 0xD7, the multiplication sign) to their
@@ -24,7 +25,8 @@ namespace kivo {
 
 // Ordinal byte comparison, letter case significant.
 int CompareStr(std::string_view s1, std::string_view s2);
-// Ordinal comparison with ASCII letters compared without regard to case.
+// Ordinal comparison with ASCII letters compared without regard to case: small letters fold to
+// capitals, then bytes compare in byte order. CompareText("_", "a") > 0.
 int CompareText(std::string_view s1, std::string_view s2);
 bool SameText(std::string_view s1, std::string_view s2);
 

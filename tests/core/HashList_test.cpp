@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -1176,5 +1177,80 @@ TEST(HashList, AddWithPayloadWithoutDeferredPayloadsIsAdd) {
     EXPECT_EQ(payload, "untouched");
   }
 }
+
+// A list compared with TextCompare orders the bytes between "Z" and "a" above the letters. The
+// model builds the same unbalanced trees from the same insertions with its own comparison (small
+// letters folded to capitals), so tree shapes, iteration order and which node an operation
+// reaches first must agree with it.
+namespace text_order {
+
+int ModelCompare(const std::string& a, const std::string& b) {
+  auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    const int d = fold(static_cast<unsigned char>(a[i])) - fold(static_cast<unsigned char>(b[i]));
+    if (d != 0) return d;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+struct ModelNode {
+  std::string key;
+  std::unique_ptr<ModelNode> left, right;
+};
+
+void ModelInsert(std::unique_ptr<ModelNode>& link, const std::string& key) {
+  if (!link) {
+    link = std::make_unique<ModelNode>();
+    link->key = key;
+  } else {
+    ModelInsert(ModelCompare(key, link->key) < 0 ? link->left : link->right, key);
+  }
+}
+
+void ModelPreOrder(const ModelNode* node, std::vector<std::string>& keys) {
+  if (node == nullptr) return;
+  keys.push_back(node->key);
+  ModelPreOrder(node->left.get(), keys);
+  ModelPreOrder(node->right.get(), keys);
+}
+
+TEST(HashList, TextCompareSortsTheBytesBetweenZAndSmallAAboveTheLetters) {
+  EXPECT_GT(TextCompare("_", "a"), 0);
+  EXPECT_EQ(TextCompare("a", "A"), 0);
+  EXPECT_GT(TextCompare("[x", "Zz"), 0);
+  EXPECT_LT(TextCompare("@", "a"), 0);
+
+  // One bucket, so the whole order is the tree's.
+  const std::vector<std::string> keys = {"M",  "_",  "a",  "Z", "[", "b",  "`", "z_", "^x",
+                                         "A_", "a^", "\\", "]", "@", "m_", "N", "{",  "~"};
+  TKivoHashList list(1, TextCompare, TextHash);
+  std::unique_ptr<ModelNode> model;
+  int data[32] = {};
+  for (size_t i = 0; i < keys.size(); ++i) {
+    list.Add(keys[i], &data[i]);
+    ModelInsert(model, keys[i]);
+  }
+  std::vector<std::string> expected;
+  ModelPreOrder(model.get(), expected);
+  EXPECT_EQ(Keys(list), expected);
+
+  // FindData reaches the first node in that order that holds the data.
+  int shared = 0;
+  TKivoHashList twice(1, TextCompare, TextHash);
+  for (const char* k : {"b", "_", "a", "`"}) twice.Add(k, &shared);
+  std::unique_ptr<ModelNode> model2;
+  for (const char* k : {"b", "_", "a", "`"}) ModelInsert(model2, k);
+  std::vector<std::string> order;
+  ModelPreOrder(model2.get(), order);
+  ASSERT_EQ(order, (std::vector<std::string>{"b", "a", "_", "`"}));
+  std::string found;
+  ASSERT_TRUE(twice.FindData(&shared, found));
+  EXPECT_EQ(found, "b");
+  twice.Remove("b");
+  ASSERT_TRUE(twice.FindData(&shared, found));
+  EXPECT_EQ(found, "_");  // the first deletion moves the in-order successor of "b" into its place
+}
+
+}  // namespace text_order
 
 }  // namespace

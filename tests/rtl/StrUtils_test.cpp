@@ -27,7 +27,14 @@ TEST(StrUtils, CompareFamilies) {
       {"\xC9t\xE9", "\xE9T\xC9", -1, -1, 0},  // É/é fold only in the locale-aware family
       {"\x8A", "\x9A", -1, -1, 0},            // Š/š
       {"\xD7", "\xF7", -1, -1, -1},           // × and ÷ are no letters
-      {"_", "a", -1, -1, -1},
+      // Small letters fold to capitals: the bytes between "Z" and "a" sort above every letter.
+      {"_", "a", -1, 1, -1},
+      {"_", "Z", 1, 1, -1},
+      {"[", "a", -1, 1, -1},
+      {"`", "z", -1, 1, -1},
+      {"^x", "AX", 1, 1, -1},
+      {"a_", "A_", 1, 0, 0},
+      {"@", "a", -1, -1, -1},  // "@" is below "A"
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.a) + " vs " + r.b);
