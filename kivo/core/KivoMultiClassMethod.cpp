@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "kivo/rtl/Bracket.h"
 #include "kivo/rtl/Strings.h"
 #include "kivo/rtl/controls/ActnList.h"
 #include "kivo/rtl/controls/Buttons.h"
@@ -162,26 +163,9 @@ TClassMethod* TMultiClassMethodStorage::GetNearstClassMethod(TClass method_class
   return candidate;
 }
 
-namespace {
-
-// Keeps an update bracket of a node list, item list, collection or string list open for a scope.
-template <class T>
-class TUpdateGuard {
- public:
-  explicit TUpdateGuard(T& target) : target_(target) { target_.BeginUpdate(); }
-  ~TUpdateGuard() { target_.EndUpdate(); }
-  TUpdateGuard(const TUpdateGuard&) = delete;
-  TUpdateGuard& operator=(const TUpdateGuard&) = delete;
-
- private:
-  T& target_;
-};
-
-}  // namespace
-
 void TMultiClassMethodStorage::DumpToTree(TCustomTreeView& tree_view) const {
   TTreeNodes& nodes = *tree_view.Items();
-  TUpdateGuard<TTreeNodes> update(nodes);
+  TUpdateScope<TTreeNodes> update(nodes);
   nodes.Clear();
   // Each entry is added when it is taken from the stack: its children first (pushed last), so
   // that a whole subtree is added before the entry's next sibling.
@@ -279,7 +263,7 @@ void Proc_TCustomComboBox(IDataLocate& locate, TObject* object, const std::strin
 void Proc_TCustomTreeView(IDataLocate& locate, TObject* object, const std::string& code_page,
                           const std::string& seq_no, TFont* /*font*/) {
   TTreeNodes& nodes = *static_cast<TCustomTreeView*>(object)->Items();
-  TUpdateGuard<TTreeNodes> update(nodes);
+  TUpdateScope<TTreeNodes> update(nodes);
   const int count = nodes.Count();
   for (int i = 0; i < count; ++i) {
     TTreeNode* node = nodes.Item(i);
@@ -292,8 +276,8 @@ void Proc_TCustomListView(IDataLocate& locate, TObject* object, const std::strin
   auto* view = static_cast<TCustomListView*>(object);
   TListColumns& columns = *view->Columns();
   TListItems& items = *view->Items();
-  TUpdateGuard<TListColumns> columns_update(columns);
-  TUpdateGuard<TListItems> items_update(items);  // closed first
+  TUpdateScope<TListColumns> columns_update(columns);
+  TUpdateScope<TListItems> items_update(items);  // closed first
   const int column_count = columns.Count();
   for (int i = 0; i < column_count; ++i) {
     TListColumn* column = columns.Items(i);

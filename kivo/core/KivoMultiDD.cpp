@@ -220,22 +220,6 @@ void TCustomMultiDD::SetKeyTail(const std::string& code_page, const std::string&
   key_tail_ = TKeyTail("\t" + code_page + "\t" + seq_no);
 }
 
-namespace {
-
-// Keeps a reader's controls disabled for a scan, also when the scan fails.
-class ControlsGuard {
- public:
-  explicit ControlsGuard(IDataRead& r) : r_(r) { r_._DisableControls(); }
-  ~ControlsGuard() { r_._EnableControls(); }
-  ControlsGuard(const ControlsGuard&) = delete;
-  ControlsGuard& operator=(const ControlsGuard&) = delete;
-
- private:
-  IDataRead& r_;
-};
-
-}  // namespace
-
 void TCustomMultiDD::BuildHashTable(IDataRead& reader) {
   const bool defaults = use_default_fields_;
   const std::string names[4] = {
@@ -284,7 +268,7 @@ void TCustomMultiDD::BuildHashTable(IDataRead& reader) {
   // not, and its lookups go through its GetHashKey.
   const std::type_info& type = typeid(*this);
   standard_key_ = type == typeid(TKivoMultiFileDD) || type == typeid(TKivoMultiStreamDD);
-  ControlsGuard guard(reader);
+  TControlsScope controls(reader);
   const std::string empty;
   std::string hash_key;
   // Without a filter every record of a stream reader is stored, and no step of the loop can
@@ -311,6 +295,7 @@ void TCustomMultiDD::BuildHashTable(IDataRead& reader) {
   }
   values.FlushPipeline();
   values.ShrinkDeferred();
+  controls.Close();  // a build whose _EnableControls fails is a failed build
   loaded_ = true;
 }
 

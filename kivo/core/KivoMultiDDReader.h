@@ -4,13 +4,12 @@
 // A source — a text file, a binary file, bytes stored in a form, a data set — is a table of
 // named fields whose values are byte strings, each with a null flag. Consumers iterate it as
 //
-//   reader._DisableControls();
-//   reader._First();
+//   kivo::TControlsScope controls(reader);   // _DisableControls; _EnableControls at the end,
+//   reader._First();                          // also when the scan fails
 //   while (!reader._Eof()) {
 //     Use(reader._GetFieldValue(0), reader._FieldIsNull(0));
 //     reader._Next();
 //   }
-//   reader._EnableControls();   // also when the scan fails
 //
 // The stream readers copy the whole source into memory when they are created, parse the field
 // names at once and are then on the first record (or at end):
@@ -51,6 +50,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "kivo/rtl/Bracket.h"
 #include "kivo/rtl/ClassModel.h"
 #include "kivo/rtl/Stream.h"
 
@@ -100,6 +100,15 @@ class IDataRead {
   virtual void _DisableControls() = 0;
   virtual void _EnableControls() = 0;
 };
+
+// The controls bracket of a scan as a scope (kivo/rtl/Bracket.h): `_DisableControls` on
+// construction, `_EnableControls` on destruction or at Close(), also when the scan fails.
+// An error of `_EnableControls` (a data set notifying its bound controls may raise one)
+// propagates when the scan succeeded and is dropped in favour of the scan's error when it
+// failed. Every consumer that scans a reader (the dictionaries' build, the writers) brackets
+// the scan with it.
+using TControlsScope =
+    TBracket<IDataRead, &IDataRead::_DisableControls, &IDataRead::_EnableControls>;
 
 // Base of every reader class: the record cursor as an object of the class model.
 class TCustomDDReader : public TObject, public IDataRead {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <string>
 
 #include "kivo/rtl/Exceptions.h"
@@ -12,34 +11,6 @@ namespace {
 
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
-
-// Brackets a scan of `source` with _DisableControls and _EnableControls. Finish() closes the
-// bracket after a successful scan; otherwise the destructor closes it, keeping the error that is
-// propagating rather than one from _EnableControls.
-class ControlsGuard {
- public:
-  explicit ControlsGuard(IDataRead& source) : source_(source) { source_._DisableControls(); }
-  ~ControlsGuard() {
-    if (finished_) return;
-    try {
-      source_._EnableControls();
-    } catch (const std::exception&) {
-      // The error that ended the scan is the one to report.
-    }
-  }
-  ControlsGuard(const ControlsGuard&) = delete;
-  ControlsGuard& operator=(const ControlsGuard&) = delete;
-
-  // Throws: whatever _EnableControls raises.
-  void Finish() {
-    finished_ = true;
-    source_._EnableControls();
-  }
-
- private:
-  IDataRead& source_;
-  bool finished_ = false;
-};
 
 // Collects output and hands it to the destination in blocks of about kDDWriterBufferSize bytes.
 // The bytes still collected when the writer fails are dropped.
@@ -245,7 +216,7 @@ std::string EncodeTextDFMStr(const std::string& value, char quote) {
 void _SaveDataToTextStream(IDataRead& source, TStream& dest, TEncodeStrFunc encode, char separator,
                            char quote, const TProgressProc& progress) {
   if (encode == nullptr) throw Exception(SNoTextEncoder);
-  ControlsGuard controls(source);
+  TControlsScope controls(source);
   OutputBuffer out(dest);
   std::string& bytes = out.Bytes();
 
@@ -271,7 +242,6 @@ void _SaveDataToTextStream(IDataRead& source, TStream& dest, TEncodeStrFunc enco
   });
 
   out.Flush();
-  controls.Finish();
 }
 
 void _SaveDataToTextFile(IDataRead& source, const std::string& file_name, TEncodeStrFunc encode,
@@ -284,7 +254,7 @@ void _SaveDataToTextFile(IDataRead& source, const std::string& file_name, TEncod
 // ----- Binary writer -----
 
 void _SaveDataToBinaryStream(IDataRead& source, TStream& dest, const TProgressProc& progress) {
-  ControlsGuard controls(source);
+  TControlsScope controls(source);
   OutputBuffer out(dest);
   std::string& bytes = out.Bytes();
 
@@ -316,7 +286,6 @@ void _SaveDataToBinaryStream(IDataRead& source, TStream& dest, const TProgressPr
   });
 
   out.Flush();
-  controls.Finish();
 }
 
 void _SaveDataToBinaryFile(IDataRead& source, const std::string& file_name,

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kivo/core/KivoMultiDD.h"
+#include "kivo/rtl/Bracket.h"
 #include "kivo/rtl/Exceptions.h"
 #include "kivo/rtl/controls/Controls.h"
 
@@ -137,7 +138,7 @@ void TReplaceComs::Assign(const TPersistent* source) {
     options.push_back(std::make_unique<TMultiReplaceOption>());
     options.back()->Assign(coms->Items(i)->ReplaceOption());
   }
-  BeginUpdate();
+  TUpdateScope<TReplaceComs> update(*this);
   Clear();
   for (size_t i = 0; i < components.size(); ++i) {
     auto* item = Add<TReplaceCom>();
@@ -145,7 +146,6 @@ void TReplaceComs::Assign(const TPersistent* source) {
     item->component_ = components[i];
     if (replacer != nullptr && components[i] != nullptr) replacer->FreeNotification(components[i]);
   }
-  EndUpdate();
 }
 
 // --- TUnReplaceComs
@@ -175,13 +175,12 @@ void TUnReplaceComs::Assign(const TPersistent* source) {
   const std::vector<TComponent*> components = SourceComponents<TUnReplaceComs, TUnReplaceCom>(coms);
   CheckCopy(components, replacer != nullptr ? replacer->ReplaceComs() : nullptr,
             SComAddedInReplaceList);
-  BeginUpdate();
+  TUpdateScope<TUnReplaceComs> update(*this);
   Clear();
   for (TComponent* component : components) {
     Add<TUnReplaceCom>()->component_ = component;
     if (replacer != nullptr && component != nullptr) replacer->FreeNotification(component);
   }
-  EndUpdate();
 }
 
 // --- TKivoMultiReplacer

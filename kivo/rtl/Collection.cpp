@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kivo/rtl/Bracket.h"
 #include "kivo/rtl/Exceptions.h"
 
 namespace kivo {
@@ -9,22 +10,6 @@ namespace kivo {
 KIVO_DESCRIBE_CLASS(TCollectionItem) {}
 KIVO_DESCRIBE_CLASS(TCollection) {}
 KIVO_DESCRIBE_CLASS(TOwnedCollection) {}
-
-namespace {
-
-// Keeps a collection's update bracket open for a scope, also when the scope fails.
-class UpdateGuard {
- public:
-  explicit UpdateGuard(TCollection& c) : c_(c) { c_.BeginUpdate(); }
-  ~UpdateGuard() { c_.EndUpdate(); }
-  UpdateGuard(const UpdateGuard&) = delete;
-  UpdateGuard& operator=(const UpdateGuard&) = delete;
-
- private:
-  TCollection& c_;
-};
-
-}  // namespace
 
 TCollectionItem::TCollectionItem(TCollection* collection) : collection_(collection) {}
 
@@ -115,7 +100,7 @@ void TCollection::Delete(int index) {
 
 void TCollection::Clear() {
   if (items_.empty()) return;
-  UpdateGuard guard(*this);
+  TUpdateScope<TCollection> update(*this);
   while (!items_.empty()) Delete(Count() - 1);
 }
 
@@ -126,7 +111,7 @@ void TCollection::Assign(const TPersistent* source) {
     return;
   }
   if (other == this) return;
-  UpdateGuard guard(*this);
+  TUpdateScope<TCollection> update(*this);
   Clear();
   for (int i = 0; i < other->Count(); ++i) Add()->Assign(other->Items(i));
 }

@@ -37,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kivo/rtl/Bracket.h"
 #include "kivo/rtl/ClassModel.h"
 #include "kivo/rtl/Persistent.h"
 
@@ -174,20 +175,11 @@ class TStrings : public TPersistent {
   int update_count_ = 0;
 };
 
-// An update bracket as a scope: BeginUpdate on construction, EndUpdate on destruction, also when
-// the scope is left by an exception.
-// REQUIRES: change handlers run by the closing EndUpdate do not throw.
-class TStringsUpdate {
- public:
-  explicit TStringsUpdate(TStrings& strings) : strings_(strings) { strings_.BeginUpdate(); }
-  ~TStringsUpdate() { strings_.EndUpdate(); }
-
-  TStringsUpdate(const TStringsUpdate&) = delete;
-  TStringsUpdate& operator=(const TStringsUpdate&) = delete;
-
- private:
-  TStrings& strings_;
-};
+// An update bracket of a string list as a scope (Bracket.h): BeginUpdate on construction,
+// EndUpdate on destruction, also when the scope is left by an exception. An exception of a
+// change handler run by the closing EndUpdate propagates when the scope is left normally and is
+// dropped while another exception unwinds.
+using TStringsUpdate = TUpdateScope<TStrings>;
 
 // The in-memory string list, optionally sorted. See the file comment for the change events.
 class TStringList : public TStrings {

@@ -423,6 +423,39 @@ TEST(KivoMultiDDWriter, SourceOrCallbackFailureReleasesTheControls) {
   }
 }
 
+// A source whose _EnableControls fails, as a data set whose bound controls raise: the error is
+// reported after a complete write, and dropped in favour of the error that ended a failed one.
+TEST(KivoMultiDDWriter, AControlsErrorIsReportedOnlyWhenTheWriteSucceeded) {
+  struct Row {
+    const char* name;
+    int fail_after;   // 0: the source does not fail
+    int64_t fail_at;  // the destination fails at this byte; -1: never
+    std::string message;
+  };
+  const Row rows[] = {
+      {"complete write", 0, -1, "controls failed"},
+      {"source fails", 1, -1, "source failed"},
+      {"destination fails", 0, 5, "Stream write error"},
+  };
+  for (const Row& row : rows) {
+    for (const StreamWriter& writer : kStreamWriters) {
+      SCOPED_TRACE(std::string(row.name) + ", " + writer.name);
+      MemoryReader plain = ThreeRecords();
+      const std::string full = WriteToString(writer, plain);
+      MemoryReader source = ThreeRecords();
+      source.FailEnableControls();
+      if (row.fail_after > 0) source.FailAfter(row.fail_after);
+      FailingStream out("", FailingStream::kNever,
+                        row.fail_at < 0 ? FailingStream::kNever : row.fail_at);
+      ExpectError<Exception>([&] { writer.write(source, out, nullptr); }, row.message);
+      ExpectControlsBalanced(source);
+      if (row.fail_after == 0 && row.fail_at < 0) {
+        EXPECT_TRUE(out.Bytes() == full);  // the whole output, then the error
+      }
+    }
+  }
+}
+
 TEST(KivoMultiDDWriter, DestinationFailureAtAnyByteIsReported) {
   struct Row {
     const char* name;

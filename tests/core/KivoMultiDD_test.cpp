@@ -34,6 +34,7 @@ class TMemoryDD : public TCustomMultiDD {
   std::vector<std::string> fields = kFields;
   Rows rows;
   int fail_after = 0;  // the source fails after this record (0: never)
+  bool fail_enable_controls = false;
   int builds = 0;
   int disable_calls = 0;
   int enable_calls = 0;
@@ -42,6 +43,7 @@ class TMemoryDD : public TCustomMultiDD {
     ++builds;
     MemoryReader reader(fields, rows);
     if (fail_after > 0) reader.FailAfter(fail_after);
+    if (fail_enable_controls) reader.FailEnableControls();
     // Report the reader's bracket counts however the build ends.
     struct Report {
       TMemoryDD& dd;
@@ -177,6 +179,40 @@ TEST_F(Dictionary, RejectedRecordsAreAnsweredWithTheKey) {
   EXPECT_EQ(dd->GetDisplayValue("Close", "", ""), "Close");
   EXPECT_EQ(dd->GetDisplayValue("Open", "", ""), "Auf");
   EXPECT_EQ(dd->RecordCount(), 1);
+}
+
+// A source whose _EnableControls fails: after a complete pass that error fails the build; after
+// a failed pass the pass's error is the one reported.
+TEST_F(Dictionary, AControlsErrorFailsTheBuildUnlessTheBuildFailedFirst) {
+  struct Row {
+    const char* name;
+    Rows rows;
+    int fail_after;
+    const char* error;
+  } rows[] = {
+      {"complete pass", {{"a", "", "", "1"}, {"b", "", "", "2"}}, 0, "controls failed"},
+      {"source fails", {{"a", "", "", "1"}, {"b", "", "", "2"}}, 1, "source failed"},
+      {"duplicate key",
+       {{"a", "", "", "1"}, {"a", "", "", "2"}},
+       0,
+       "Duplicate hash list entry: a\t\t"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TMemoryDD* dd = Make(row.rows);
+    dd->fail_after = row.fail_after;
+    dd->fail_enable_controls = true;
+    EXPECT_EQ(ErrorOf([&] { dd->GetDisplayValue("a", "", ""); }), row.error);
+    EXPECT_EQ(dd->disable_calls, 1);
+    EXPECT_EQ(dd->enable_calls, 1);
+    EXPECT_FALSE(dd->IsLoaded());
+    // The next lookup builds again.
+    dd->fail_after = 0;
+    dd->fail_enable_controls = false;
+    dd->rows = {{"a", "", "", "1"}};
+    EXPECT_EQ(dd->GetDisplayValue("a", "", ""), "1");
+    EXPECT_EQ(dd->builds, 2);
+  }
 }
 
 TEST_F(Dictionary, FailedBuildLeavesItUnloadedAndTheNextLookupStartsAfresh) {

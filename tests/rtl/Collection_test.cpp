@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,10 +53,12 @@ class TColumns : public TOwnedCollection {
   TColumn* Add() { return TOwnedCollection::Add<TColumn>(); }
 
   std::vector<std::string> log;
+  bool fail_update_all = false;  // Update(null) raises Exception "update refused"
 
  protected:
   void Update(TCollectionItem* item) override {
     log.push_back(item == nullptr ? "update all" : "update " + item->DisplayName());
+    if (item == nullptr && fail_update_all) throw Exception("update refused");
   }
   void Notify(TCollectionItem* item, TCollectionNotification action) override {
     log.push_back((action == cnAdded      ? "added "
@@ -170,6 +174,42 @@ TEST(Collection, AssignWithItemsThatCannotCopyFailsAtTheFirstItem) {
   }
   TComponent c(nullptr);
   EXPECT_THROW(dest.Assign(&c), EConvertError);
+}
+
+// The closing EndUpdate of Assign and Clear runs Update, which may fail.
+TEST(Collection, AnUpdateErrorAtTheEndOfABracketIsReportedUnlessTheBatchFailed) {
+  TColumns columns(nullptr);
+  columns.Add()->SetCaption("x");
+  TCollection plain(TPlainItem::StaticClass());
+  plain.Add();
+  struct Row {
+    const char* name;
+    std::function<void(TColumns&)> change;
+    const char* error;
+    size_t count;  // items afterwards
+  } rows[] = {
+      {"Assign", [&](TColumns& c) { c.Assign(&columns); }, "update refused", 1},
+      {"Clear", [](TColumns& c) { c.Clear(); }, "update refused", 0},
+      {"failing Assign", [&](TColumns& c) { c.Assign(&plain); },
+       "Cannot assign a TPlainItem to a TColumn", 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TColumns dest(nullptr);
+    dest.Add()->SetCaption("old");
+    dest.Add()->SetCaption("older");
+    dest.fail_update_all = true;
+    dest.log.clear();
+    try {
+      row.change(dest);
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), row.error);
+    }
+    EXPECT_EQ(dest.UpdateCount(), 0);
+    EXPECT_EQ(static_cast<size_t>(dest.Count()), row.count);
+    EXPECT_EQ(std::count(dest.log.begin(), dest.log.end(), "update all"), 1);
+  }
 }
 
 TEST(Collection, UpdateBracketsDeferChanges) {

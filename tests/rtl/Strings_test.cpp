@@ -524,6 +524,33 @@ TEST_F(StringListEvents, FailedAssignStillClosesItsBracket) {
   EXPECT_EQ(Contents(list_), (Lines{"a", "b"}));
 }
 
+// The closing EndUpdate of Assign fires OnChange, whose handler may fail.
+TEST_F(StringListEvents, AnOnChangeErrorAtTheEndOfABracketIsReportedUnlessTheBatchFailed) {
+  TStringList unique;
+  Fill(unique, {"a", "b"});
+  TStringList duplicates;
+  Fill(duplicates, {"a", "b", "A"});
+  struct Row {
+    const char* name;
+    const TStringList* source;
+    const char* error;
+  } rows[] = {
+      {"Assign", &unique, "change refused"},
+      {"failing Assign", &duplicates, "String list does not allow duplicates"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    list_.OnChange = nullptr;
+    list_.Clear();
+    list_.SetSorted(true);
+    list_.SetDuplicates(dupError);
+    list_.OnChange = [](TObject*) { throw Exception("change refused"); };
+    ExpectError<Exception>([&] { list_.Assign(row.source); }, row.error);
+    EXPECT_EQ(list_.UpdateCount(), 0);
+    EXPECT_EQ(Contents(list_), (Lines{"a", "b"}));
+  }
+}
+
 // A string list over a vector, supplying only the primitives, to exercise the defaults of
 // TStrings.
 class TVectorStrings : public TStrings {

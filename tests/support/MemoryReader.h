@@ -5,7 +5,8 @@
 //
 // A value equal to `kNull` is a null value (read as the empty string with the null flag set).
 // The reader counts the calls of _DisableControls and _EnableControls, can announce a record
-// count other than the number of rows, and can fail in _Next after a given number of records.
+// count other than the number of rows, can fail in _Next after a given number of records and
+// can fail in _EnableControls, as a data set whose bound controls raise does.
 #pragma once
 
 #include <optional>
@@ -32,6 +33,8 @@ class MemoryReader : public IDataRead {
   void Announce(int count) { announced_ = count; }
   // _Next raises Exception "source failed" when it would move past record `n` (1-based).
   void FailAfter(int n) { fail_after_ = n; }
+  // _EnableControls raises Exception "controls failed" (after counting the call).
+  void FailEnableControls() { fail_enable_ = true; }
 
   int disable_calls = 0;
   int enable_calls = 0;
@@ -67,7 +70,10 @@ class MemoryReader : public IDataRead {
   bool _FieldIsBlob(int) override { return false; }
   bool _FieldIsBlob(const std::string&) override { return false; }
   void _DisableControls() override { ++disable_calls; }
-  void _EnableControls() override { ++enable_calls; }
+  void _EnableControls() override {
+    ++enable_calls;
+    if (fail_enable_) throw Exception("controls failed");
+  }
 
  private:
   static size_t Index(int index) {
@@ -89,6 +95,7 @@ class MemoryReader : public IDataRead {
   std::vector<std::vector<std::string>> rows_;
   int announced_;
   std::optional<int> fail_after_;
+  bool fail_enable_ = false;
   size_t pos_ = 0;
   int no_ = 0;
   const std::string empty_;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "kivo/rtl/Bracket.h"
 #include "kivo/rtl/Exceptions.h"
 
 namespace kivo {
@@ -419,10 +420,9 @@ void TTreeNodes::Assign(const TPersistent* source) {
     return;
   }
   if (other == this) return;
-  BeginUpdate();
+  TUpdateScope<TTreeNodes> update(*this);
   Clear();
   CopyChildren(other->roots_, nullptr);
-  EndUpdate();
 }
 
 void TTreeNodes::DefineProperties(TFiler& filer) {
@@ -459,14 +459,13 @@ void TTreeNodes::ReadNodeEntries(const std::vector<std::string>& entries) {
     parsed.emplace_back(level, std::string_view(entry).substr(colon + 1));
     deepest_allowed = level + 1;
   }
-  BeginUpdate();
+  TUpdateScope<TTreeNodes> update(*this);
   Clear();
   std::vector<TTreeNode*> path;  // path[l]: the last node read at level l
   for (const auto& [level, text] : parsed) {
     path.resize(level);
     path.push_back(AddChild(level > 0 ? path[level - 1] : nullptr, std::string(text)));
   }
-  EndUpdate();
 }
 
 // --- TCustomTreeView
@@ -588,10 +587,9 @@ void TListItems::Assign(const TPersistent* source) {
     return;
   }
   if (other == this) return;
-  BeginUpdate();
+  TUpdateScope<TListItems> update(*this);
   Clear();
   for (const auto& item : other->items_) Add()->Assign(item.get());
-  EndUpdate();
 }
 
 void TListItems::DefineProperties(TFiler& filer) {
@@ -599,7 +597,7 @@ void TListItems::DefineProperties(TFiler& filer) {
   filer.DefineStringsProperty(
       "Rows",
       [this](const std::vector<std::string>& rows) {
-        BeginUpdate();
+        TUpdateScope<TListItems> update(*this);
         Clear();
         for (const std::string& row : rows) {
           TListItem* item = Add();
@@ -612,7 +610,6 @@ void TListItems::DefineProperties(TFiler& filer) {
             item->SubItems()->Add(row.substr(start, tab == std::string::npos ? tab : tab - start));
           }
         }
-        EndUpdate();
       },
       [this] {
         std::vector<std::string> rows;
