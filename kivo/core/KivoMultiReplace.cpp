@@ -6,6 +6,52 @@
 
 namespace kivo {
 
+namespace {
+
+// The arguments of TCustomMultiDD::ReplaceComLanguage, read through the names of
+// TMultiReplaceOption, so that one RunSteps serves both.
+struct TLanguageSettings {
+  const std::string& code_page;
+  const std::string& seq_no;
+  TFont* font;
+  bool replace_self;
+  bool replace_owned;
+  bool replace_son;
+  bool replace_font;
+
+  const std::string& CodePage() const { return code_page; }
+  const std::string& SeqNo() const { return seq_no; }
+  TFont* Font() const { return font; }
+  bool ReplaceSelf() const { return replace_self; }
+  bool ReplaceOwned() const { return replace_owned; }
+  bool ReplaceSon() const { return replace_son; }
+  bool ReplaceFont() const { return replace_font; }
+};
+
+// The steps of one walk over `object` with `dd`, as ReplaceComWithOption describes them.
+// Settings is TMultiReplaceOption or TLanguageSettings; each value is read as its step begins.
+template <class Settings>
+void RunSteps(TCustomMultiDD& dd, TObject* object, const Settings& s, TReplaceSteps steps,
+              IMultiReplaceQuery* query, TReplaceList& list) {
+  if (steps != TReplaceSteps::kOwnedAndSon && s.ReplaceSelf()) {
+    dd.ReplaceCom(object, s.CodePage(), s.SeqNo(), s.Font(), s.ReplaceFont(), list);
+  }
+  if (steps == TReplaceSteps::kSelf) return;
+  if (s.ReplaceOwned()) {
+    if (auto* component = As<TComponent>(object)) {
+      dd.ReplaceComOwned(component, s.CodePage(), s.SeqNo(), s.Font(), s.ReplaceFont(), query,
+                         list);
+    }
+  }
+  if (s.ReplaceSon()) {
+    if (auto* control = As<TWinControl>(object)) {
+      dd.ReplaceComSon(control, s.CodePage(), s.SeqNo(), s.Font(), s.ReplaceFont(), query, list);
+    }
+  }
+}
+
+}  // namespace
+
 // --- TMultiReplaceOption
 
 KIVO_DESCRIBE_CLASS(TMultiReplaceOption) {
@@ -99,17 +145,9 @@ void TCustomMultiDD::ReplaceComLanguage(TObject* object, const std::string& code
                                         const std::string& seq_no, TFont* font, bool replace_self,
                                         bool replace_owned, bool replace_son, bool replace_font) {
   TReplaceList list;  // released however the walk ends
-  if (replace_self) ReplaceCom(object, code_page, seq_no, font, replace_font, list);
-  if (replace_owned) {
-    if (auto* component = As<TComponent>(object)) {
-      ReplaceComOwned(component, code_page, seq_no, font, replace_font, nullptr, list);
-    }
-  }
-  if (replace_son) {
-    if (auto* control = As<TWinControl>(object)) {
-      ReplaceComSon(control, code_page, seq_no, font, replace_font, nullptr, list);
-    }
-  }
+  const TLanguageSettings settings{code_page,     seq_no,      font,        replace_self,
+                                   replace_owned, replace_son, replace_font};
+  RunSteps(*this, object, settings, TReplaceSteps::kAll, nullptr, list);
 }
 
 void TKivoMultiDDStorage::ReplaceComLanguage(const std::string& dd_name, TObject* object,
@@ -121,6 +159,12 @@ void TKivoMultiDDStorage::ReplaceComLanguage(const std::string& dd_name, TObject
     dd->ReplaceComLanguage(object, code_page, seq_no, font, replace_self, replace_owned,
                            replace_son, replace_font);
   }
+}
+
+void ReplaceComWithOption(TObject* object, const TMultiReplaceOption& option, TReplaceSteps steps,
+                          IMultiReplaceQuery* query, TReplaceList& list) {
+  TCustomMultiDD* dd = KivoDDStorage != nullptr ? KivoDDStorage->FindDD(option.DDName()) : nullptr;
+  if (dd != nullptr) RunSteps(*dd, object, option, steps, query, list);
 }
 
 }  // namespace kivo

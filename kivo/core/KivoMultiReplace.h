@@ -37,6 +37,9 @@
 //   dd->ReplaceCom(form, "1252", "", nullptr, false, visited);
 //   dd->ReplaceComOwned(form, "1252", "", nullptr, false, &query, visited);
 //
+//   // The steps that options ask for, with the dictionary they name:
+//   kivo::ReplaceComWithOption(form, option, kivo::TReplaceSteps::kAll, &query, visited);
+//
 // Threads: user-interface thread only; the walk changes controls.
 #pragma once
 
@@ -144,5 +147,25 @@ class TMultiReplaceOption : public TPersistent {
   bool replace_son_ = true;
   bool replace_font_ = false;
 };
+
+// Which steps of a walk ReplaceComWithOption runs. A holder that walks several objects runs the
+// self step for each of them before the owned and child steps of any, so that each object is
+// handled with its own settings before another walk reaches it.
+enum class TReplaceSteps {
+  kSelf,         // ReplaceCom only
+  kOwnedAndSon,  // ReplaceComOwned and ReplaceComSon only
+  kAll,          // ReplaceCom, ReplaceComOwned and ReplaceComSon, in that order
+};
+
+// Walks `object` as `option` asks, with the dictionary that KivoDDStorage holds under the
+// option's DDName: ReplaceCom when ReplaceSelf is on, then ReplaceComOwned when ReplaceOwned is
+// on and `object` is a component, then ReplaceComSon when ReplaceSon is on and `object` is a
+// windowed control; only the steps in `steps`. Every step takes the option's CodePage, SeqNo,
+// Font and ReplaceFont, `query` (not used by ReplaceCom) and `list`; each flag and setting is read
+// as its step begins. Nothing happens without KivoDDStorage or without a dictionary of that name.
+// Throws: what a step throws (see Failure above); the later steps do not run.
+// Ownership: borrows everything; `object` and `query` may be null.
+void ReplaceComWithOption(TObject* object, const TMultiReplaceOption& option, TReplaceSteps steps,
+                          IMultiReplaceQuery* query, TReplaceList& list);
 
 }  // namespace kivo

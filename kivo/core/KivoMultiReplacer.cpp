@@ -2,10 +2,8 @@
 
 #include <vector>
 
-#include "kivo/core/KivoMultiDD.h"
 #include "kivo/rtl/Bracket.h"
 #include "kivo/rtl/Exceptions.h"
-#include "kivo/rtl/controls/Controls.h"
 
 namespace kivo {
 
@@ -241,51 +239,15 @@ void TKivoMultiReplacer::Notification(TComponent* component, TOperation operatio
 void TKivoMultiReplacer::Replace() {
   if (OnBeforeReplace) OnBeforeReplace(this);
   TReplaceList list;
-  auto find_dd = [](const TMultiReplaceOption* option) -> TCustomMultiDD* {
-    return KivoDDStorage != nullptr ? KivoDDStorage->FindDD(option->DDName()) : nullptr;
-  };
-  for (int i = 0; i < replace_coms_->Count(); ++i) {
-    const TReplaceCom* item = replace_coms_->Items(i);
-    const TMultiReplaceOption* o = item->ReplaceOption();
-    if (!o->ReplaceSelf()) continue;
-    if (TCustomMultiDD* dd = find_dd(o)) {
-      dd->ReplaceCom(item->Component(), o->CodePage(), o->SeqNo(), o->Font(), o->ReplaceFont(),
-                     list);
-    }
-  }
-  for (int i = 0; i < replace_coms_->Count(); ++i) {
-    const TReplaceCom* item = replace_coms_->Items(i);
-    const TMultiReplaceOption* o = item->ReplaceOption();
-    TCustomMultiDD* dd = find_dd(o);
-    if (dd == nullptr) continue;
-    if (o->ReplaceOwned()) {
-      dd->ReplaceComOwned(item->Component(), o->CodePage(), o->SeqNo(), o->Font(), o->ReplaceFont(),
-                          this, list);
-    }
-    if (o->ReplaceSon()) {
-      if (auto* control = As<TWinControl>(item->Component())) {
-        dd->ReplaceComSon(control, o->CodePage(), o->SeqNo(), o->Font(), o->ReplaceFont(), this,
-                          list);
-      }
+  // Each listed component with its own settings first, then what they own and contain.
+  for (const TReplaceSteps steps : {TReplaceSteps::kSelf, TReplaceSteps::kOwnedAndSon}) {
+    for (int i = 0; i < replace_coms_->Count(); ++i) {
+      const TReplaceCom* item = replace_coms_->Items(i);
+      ReplaceComWithOption(item->Component(), *item->ReplaceOption(), steps, this, list);
     }
   }
   if (TComponent* owner = Owner()) {
-    const TMultiReplaceOption* o = owner_option_.get();
-    if (TCustomMultiDD* dd = find_dd(o)) {
-      if (o->ReplaceSelf()) {
-        dd->ReplaceCom(owner, o->CodePage(), o->SeqNo(), o->Font(), o->ReplaceFont(), list);
-      }
-      if (o->ReplaceOwned()) {
-        dd->ReplaceComOwned(owner, o->CodePage(), o->SeqNo(), o->Font(), o->ReplaceFont(), this,
-                            list);
-      }
-      if (o->ReplaceSon()) {
-        if (auto* control = As<TWinControl>(owner)) {
-          dd->ReplaceComSon(control, o->CodePage(), o->SeqNo(), o->Font(), o->ReplaceFont(), this,
-                            list);
-        }
-      }
-    }
+    ReplaceComWithOption(owner, *owner_option_, TReplaceSteps::kAll, this, list);
   }
   if (OnAfterReplaced) OnAfterReplaced(this);
 }

@@ -5,16 +5,11 @@
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/rtl/Exceptions.h"
 #include "kivo/rtl/StrUtils.h"
-#include "kivo/rtl/controls/Controls.h"
 #include "kivo/rtl/controls/Forms.h"
 
 namespace kivo {
 
 namespace {
-
-TCustomMultiDD* FindDD(const TMultiReplaceOption* option) {
-  return KivoDDStorage != nullptr ? KivoDDStorage->FindDD(option->DDName()) : nullptr;
-}
 
 // The key of `object` in the translated-forms list: its address in signed decimal.
 std::string AddressKey(const TObject* object) {
@@ -108,46 +103,17 @@ void TMultiReplaceForm::Replace(TCustomForm* form) {
   if (form == nullptr) return;
   TReplaceList list;
   const int count = form->ComponentCount();
-  for (int i = 0; i < count; ++i) {
-    TComponent* c = form->Components(i);
-    if (!AllowReplaceCom(c)) continue;
-    const TMultiReplaceCom2* item = replace_coms_->FindCom(c->Name());
-    if (item == nullptr || !item->ReplaceOption()->ReplaceSelf()) continue;
-    const TMultiReplaceOption* o = item->ReplaceOption();
-    if (TCustomMultiDD* dd = FindDD(o)) {
-      dd->ReplaceCom(c, o->CodePage(), o->SeqNo(), o->Font(), o->ReplaceFont(), list);
-    }
-  }
-  for (int i = 0; i < count; ++i) {
-    TComponent* c = form->Components(i);
-    if (!AllowReplaceCom(c)) continue;
-    const TMultiReplaceCom2* item = replace_coms_->FindCom(c->Name());
-    if (item == nullptr) continue;
-    const TMultiReplaceOption* o = item->ReplaceOption();
-    TCustomMultiDD* dd = FindDD(o);
-    if (dd == nullptr) continue;
-    if (o->ReplaceOwned()) {
-      dd->ReplaceComOwned(c, o->CodePage(), o->SeqNo(), o->Font(), o->ReplaceFont(), this, list);
-    }
-    if (o->ReplaceSon()) {
-      if (auto* control = As<TWinControl>(c)) {
-        dd->ReplaceComSon(control, o->CodePage(), o->SeqNo(), o->Font(), o->ReplaceFont(), this,
-                          list);
+  // Each listed component with its own settings first, then what they own and contain.
+  for (const TReplaceSteps steps : {TReplaceSteps::kSelf, TReplaceSteps::kOwnedAndSon}) {
+    for (int i = 0; i < count; ++i) {
+      TComponent* c = form->Components(i);
+      if (!AllowReplaceCom(c)) continue;
+      if (const TMultiReplaceCom2* item = replace_coms_->FindCom(c->Name())) {
+        ReplaceComWithOption(c, *item->ReplaceOption(), steps, this, list);
       }
     }
   }
-  const TMultiReplaceOption* o = replace_option_.get();
-  if (TCustomMultiDD* dd = FindDD(o)) {
-    if (o->ReplaceSelf()) {
-      dd->ReplaceCom(form, o->CodePage(), o->SeqNo(), o->Font(), o->ReplaceFont(), list);
-    }
-    if (o->ReplaceOwned()) {
-      dd->ReplaceComOwned(form, o->CodePage(), o->SeqNo(), o->Font(), o->ReplaceFont(), this, list);
-    }
-    if (o->ReplaceSon()) {
-      dd->ReplaceComSon(form, o->CodePage(), o->SeqNo(), o->Font(), o->ReplaceFont(), this, list);
-    }
-  }
+  ReplaceComWithOption(form, *replace_option_, TReplaceSteps::kAll, this, list);
 }
 
 std::string TMultiReplaceForm::GetDisplayName() const {

@@ -12,6 +12,9 @@
 // Copying (`Assign`) from another collection clears this one, then adds one new item per source
 // item and copies the source item into it with the item's own `Assign`.
 //
+// A collection that a class publishes (a list view's columns, say) derives from
+// `TTypedOwnedCollection`, which gives the typed `Add`, `Items` and `Owner` over TOwnedCollection.
+//
 // Changes: `BeginUpdate`/`EndUpdate` bracket a batch of changes; `Update(item)` runs for a
 // changed item (or with null for the whole collection) when no bracket is open, and once with
 // null when the outermost bracket closes.
@@ -140,6 +143,34 @@ class TOwnedCollection : public TCollection {
 
  private:
   TPersistent* owner_;  // not owned
+};
+
+// The typed face of a TOwnedCollection of `ItemT` items that an `OwnerT` owns. A concrete
+// collection derives from it and declares its own class, so that it keeps a class name of its
+// own. Its class-model parent is TOwnedCollection, or TCollection where the class must keep the
+// ancestry of the classic library (the collections of the common controls do): TCollection is a
+// true ancestor, so class checks stay sound; they only do not see TOwnedCollection.
+//
+//   class TColumns : public TTypedOwnedCollection<TColumn, TListView> {
+//     KIVO_CLASS(TColumns, TOwnedCollection)
+//     explicit TColumns(TListView* owner);  // : TTypedOwnedCollection(owner) {}
+//   };
+//
+// REQUIRES: ItemT descends from TCollectionItem and OwnerT from TPersistent. OwnerT may be
+// incomplete where the concrete collection is declared; the constructor and Owner need it whole.
+template <class ItemT, class OwnerT>
+class TTypedOwnedCollection : public TOwnedCollection {
+ public:
+  // A collection of ItemT items.
+  // Ownership: `owner` (may be null) is not owned; it owns this collection and outlives it.
+  explicit TTypedOwnedCollection(OwnerT* owner) : TOwnedCollection(owner, ItemT::StaticClass()) {}
+
+  // Creates an item and appends it (TCollection::Add). Ownership: the collection owns it.
+  ItemT* Add() { return static_cast<ItemT*>(TCollection::Add()); }
+  // The item at `index`. Throws: EListError "List index out of bounds (%d)".
+  ItemT* Items(int index) const { return static_cast<ItemT*>(TCollection::Items(index)); }
+  // The object that owns the collection, or null.
+  OwnerT* Owner() const { return static_cast<OwnerT*>(GetOwner()); }
 };
 
 }  // namespace kivo

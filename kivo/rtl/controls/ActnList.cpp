@@ -98,15 +98,28 @@ void TContainedAction::SetParentComponent(TComponent* parent) {
 
 TCustomAction::TCustomAction(TComponent* owner) : TContainedAction(owner) {}
 
+bool TCustomAction::IsClient(const TBasicActionLink* link) const {
+  const auto& links = Clients();
+  return std::find(links.begin(), links.end(), link) != links.end();
+}
+
 // A client's hook may unlink a client (its own or another): the hooks run on a copy of the
 // list, and a link that has left in the meantime is skipped.
 template <class F>
 void TCustomAction::ForEachClient(const F& hook) const {
   const std::vector<TBasicActionLink*> links = Clients();
   for (TBasicActionLink* link : links) {
-    const auto& now = Clients();
-    if (std::find(now.begin(), now.end(), link) != now.end()) hook(*link);
+    if (IsClient(link)) hook(*link);
   }
+}
+
+void TCustomAction::SendStateTo(TBasicActionLink& link) const {
+  // A link that has left is not touched again: it may be gone.
+  if (IsClient(&link)) link.SetCaption(caption_);
+  if (IsClient(&link)) link.SetHint(hint_);
+  if (IsClient(&link)) link.SetEnabled(enabled_);
+  if (IsClient(&link)) link.SetVisible(visible_);
+  if (IsClient(&link)) link.SetChecked(checked_);
 }
 
 void TCustomAction::SetCaption(const std::string& caption) {
@@ -159,5 +172,33 @@ void TCustomActionList::GetChildren(std::vector<TComponent*>& children) const {
 }
 
 TActionList::TActionList(TComponent* owner) : TCustomActionList(owner) {}
+
+// --- TActionLinkHolder
+
+void TActionLinkHolder::SetAction(TBasicAction* action) {
+  TBasicAction* old = Action();
+  if (action == old) return;
+  if (old != nullptr) client_.RemoveFreeNotification(old);
+  if (action == nullptr) {
+    link_.reset();
+    return;
+  }
+  if (link_ == nullptr) link_ = make_link_(client_);
+  link_->SetAction(action);
+  client_.FreeNotification(action);
+  if (const auto* custom = As<TCustomAction>(action)) custom->SendStateTo(*link_);
+}
+
+void TActionLinkHolder::Click(const TNotifyEvent& on_click) {
+  if (on_click) {
+    on_click(&client_);
+  } else if (link_ != nullptr) {
+    link_->Execute();
+  }
+}
+
+void TActionLinkHolder::Notification(TComponent* component, TOperation operation) {
+  if (operation == opRemove && component != nullptr && component == Action()) link_.reset();
+}
 
 }  // namespace kivo

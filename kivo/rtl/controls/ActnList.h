@@ -16,8 +16,10 @@
 // Form files. An action read nested inside an action list joins it (SetParentComponent); a list
 // writes its actions nested inside it, in list order (GetChildren).
 //
-// Links. Each linked client owns one `TBasicActionLink`; the action keeps a list of its links
-// (not owned). Destroying the client destroys its link, which leaves the action's list.
+// Links. Each linked client owns one `TBasicActionLink`, through a `TActionLinkHolder` member that
+// does the linking, unlinking and removal handling for every kind of client; the action keeps a
+// list of its links (not owned). Destroying the client destroys its link, which leaves the
+// action's list.
 // Destroying the action first empties its list (its destructor runs before the component base
 // sends any notification) and leaves every link without action, so the client's Action() is
 // null from then on. The client also asks the action for a free notification and drops its
@@ -29,6 +31,8 @@
 // Threads: user-interface thread only.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,7 +151,14 @@ class TCustomAction : public TContainedAction {
   bool Checked() const { return checked_; }
   void SetChecked(bool checked);
 
+  // Passes the whole state to `link` through its hooks: caption, hint, enabled, visible and
+  // checked, in that order, as when a client links. A hook that takes the link off this action
+  // (unlinking or destroying it) stops the rest.
+  void SendStateTo(TBasicActionLink& link) const;
+
  private:
+  // True while `link` is among the links of the linked clients; never dereferences it.
+  bool IsClient(const TBasicActionLink* link) const;
   // Calls `hook` with the link of each linked client.
   template <class F>
   void ForEachClient(const F& hook) const;
@@ -194,5 +205,58 @@ class TActionList : public TCustomActionList {
 
   explicit TActionList(TComponent* owner);
 };
+
+// The action of one client component (a control, a menu item): the client's link, made on first
+// use, and the free notification that keeps it from dangling. A client holds one as a member and
+// passes its Action property, its removal reports and its clicks on to it.
+//
+//   TControl::TControl(TComponent* owner) : TComponent(owner), action_link_(*this, MakeLink) {}
+//   void TControl::Notification(TComponent* c, TOperation op) {
+//     TComponent::Notification(c, op);
+//     action_link_.Notification(c, op);
+//   }
+class TActionLinkHolder {
+ public:
+  // Makes the link of `client`, a link that passes the action's state on to that client.
+  using TMakeLink = std::unique_ptr<TBasicActionLink> (*)(TComponent& client);
+
+  // A holder without link.
+  // Ownership: `client` owns the holder and outlives it; `make_link` is called with it.
+  TActionLinkHolder(TComponent& client, TMakeLink make_link)
+      : client_(client), make_link_(make_link) {}
+  TActionLinkHolder(const TActionLinkHolder&) = delete;
+  TActionLinkHolder& operator=(const TActionLinkHolder&) = delete;
+
+  // The linked action, or null.
+  TBasicAction* Action() const { return link_ != nullptr ? link_->Action() : nullptr; }
+  // Links the client to `action`: withdraws the free notification of the former action, joins
+  // `action`'s links (making the link the first time), asks `action` for a free notification
+  // and, for a TCustomAction, passes its state to the client (SendStateTo). Null unlinks and
+  // drops the link; the current action again changes nothing.
+  // Throws: what the client's hooks throw while taking the state; the client is linked then.
+  void SetAction(TBasicAction* action);
+  // A click of the client: fires `on_click` with the client as sender, or, without a handler,
+  // runs the linked action (when there is one).
+  void Click(const TNotifyEvent& on_click);
+  // Drops the link when `component` is the linked action and `operation` is its removal.
+  void Notification(TComponent* component, TOperation operation);
+  // Drops the link without withdrawing the free notification: for the client's destructor, after
+  // which the component base withdraws every request.
+  void Clear() { link_.reset(); }
+
+ private:
+  TComponent& client_;  // Not owned; owns this holder.
+  TMakeLink make_link_;
+  std::unique_ptr<TBasicActionLink> link_;  // null while no action was linked
+};
+
+namespace detail {
+// A stored-ness test for the properties that a linked action supplies (caption, hint, enabled,
+// visible, checked): stored while the object, a `Client` with an Action() getter, has no action.
+template <class Client>
+std::function<bool(const TObject&)> StoredWithoutActionOf() {
+  return [](const TObject& o) { return static_cast<const Client&>(o).Action() == nullptr; };
+}
+}  // namespace detail
 
 }  // namespace kivo

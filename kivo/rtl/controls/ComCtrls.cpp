@@ -512,10 +512,7 @@ std::string TListColumn::GetDisplayName() const {
   return caption_.empty() ? TCollectionItem::GetDisplayName() : caption_;
 }
 
-TListColumns::TListColumns(TCustomListView* owner)
-    : TCollection(TListColumn::StaticClass()), owner_(owner) {}
-
-TPersistent* TListColumns::GetOwner() const { return owner_; }
+TListColumns::TListColumns(TCustomListView* owner) : TTypedOwnedCollection(owner) {}
 
 TListItem::TListItem(TListItems* owner)
     : owner_(owner), sub_items_(std::make_unique<TStringList>()) {}
@@ -671,10 +668,7 @@ std::string THeaderSection::GetDisplayName() const {
   return text_.empty() ? TCollectionItem::GetDisplayName() : text_;
 }
 
-THeaderSections::THeaderSections(TCustomHeaderControl* owner)
-    : TCollection(THeaderSection::StaticClass()), owner_(owner) {}
-
-TPersistent* THeaderSections::GetOwner() const { return owner_; }
+THeaderSections::THeaderSections(TCustomHeaderControl* owner) : TTypedOwnedCollection(owner) {}
 
 TCustomHeaderControl::TCustomHeaderControl(TComponent* owner)
     : TWinControl(owner), sections_(std::make_unique<THeaderSections>(this)) {
@@ -717,10 +711,7 @@ std::string TStatusPanel::GetDisplayName() const {
   return text_.empty() ? TCollectionItem::GetDisplayName() : text_;
 }
 
-TStatusPanels::TStatusPanels(TCustomStatusBar* owner)
-    : TCollection(TStatusPanel::StaticClass()), owner_(owner) {}
-
-TPersistent* TStatusPanels::GetOwner() const { return owner_; }
+TStatusPanels::TStatusPanels(TCustomStatusBar* owner) : TTypedOwnedCollection(owner) {}
 
 TCustomStatusBar::TCustomStatusBar(TComponent* owner)
     : TWinControl(owner), panels_(std::make_unique<TStatusPanels>(this)) {
@@ -801,9 +792,7 @@ std::string TCoolBand::GetDisplayName() const {
   return text_.empty() ? TCollectionItem::GetDisplayName() : text_;
 }
 
-TCoolBands::TCoolBands(TCoolBar* owner) : TCollection(TCoolBand::StaticClass()), owner_(owner) {}
-
-TPersistent* TCoolBands::GetOwner() const { return owner_; }
+TCoolBands::TCoolBands(TCoolBar* owner) : TTypedOwnedCollection(owner) {}
 
 TCoolBar::TCoolBar(TComponent* owner)
     : TToolWindow(owner), bands_(std::make_unique<TCoolBands>(this)) {

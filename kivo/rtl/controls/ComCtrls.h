@@ -33,6 +33,9 @@
 //       'b.txt'#9'3 KB')
 //   end
 //
+// Collections. The columns, sections, panels and bands are TTypedOwnedCollections whose owner is
+// their control; in the class model their parent stays TCollection, as in the classic library.
+//
 // Ownership: collections, node lists, item lists and string lists are owned by their control;
 // tab sheets and tool buttons are components (owned by their owner, listed by their parent).
 // Threads: user-interface thread only.
@@ -340,21 +343,11 @@ class TListColumn : public TCollectionItem {
   int width_ = 50;
 };
 
-class TListColumns : public TCollection {
+class TListColumns : public TTypedOwnedCollection<TListColumn, TCustomListView> {
   KIVO_CLASS(TListColumns, TCollection)
 
-  // Ownership: `owner` (may be null) owns the collection and outlives it.
+  // The columns of `owner`, which (may be null) owns the collection and outlives it.
   explicit TListColumns(TCustomListView* owner);
-
-  TListColumn* Add() { return static_cast<TListColumn*>(TCollection::Add()); }
-  // The column at `index`. Throws: EListError "List index out of bounds (%d)".
-  TListColumn* Items(int index) const {
-    return static_cast<TListColumn*>(TCollection::Items(index));
-  }
-  TPersistent* GetOwner() const override;
-
- private:
-  TCustomListView* owner_;  // Not owned; owns this collection.
 };
 
 class TListItems;
@@ -513,21 +506,11 @@ class THeaderSection : public TCollectionItem {
   int width_ = 50;
 };
 
-class THeaderSections : public TCollection {
+class THeaderSections : public TTypedOwnedCollection<THeaderSection, TCustomHeaderControl> {
   KIVO_CLASS(THeaderSections, TCollection)
 
-  // Ownership: `owner` (may be null) owns the collection and outlives it.
+  // The sections of `owner`, which (may be null) owns the collection and outlives it.
   explicit THeaderSections(TCustomHeaderControl* owner);
-
-  THeaderSection* Add() { return static_cast<THeaderSection*>(TCollection::Add()); }
-  // The section at `index`. Throws: EListError "List index out of bounds (%d)".
-  THeaderSection* Items(int index) const {
-    return static_cast<THeaderSection*>(TCollection::Items(index));
-  }
-  TPersistent* GetOwner() const override;
-
- private:
-  TCustomHeaderControl* owner_;  // Not owned; owns this collection.
 };
 
 class TCustomHeaderControl : public TWinControl {
@@ -575,21 +558,11 @@ class TStatusPanel : public TCollectionItem {
   int width_ = 50;
 };
 
-class TStatusPanels : public TCollection {
+class TStatusPanels : public TTypedOwnedCollection<TStatusPanel, TCustomStatusBar> {
   KIVO_CLASS(TStatusPanels, TCollection)
 
-  // Ownership: `owner` (may be null) owns the collection and outlives it.
+  // The panels of `owner`, which (may be null) owns the collection and outlives it.
   explicit TStatusPanels(TCustomStatusBar* owner);
-
-  TStatusPanel* Add() { return static_cast<TStatusPanel*>(TCollection::Add()); }
-  // The panel at `index`. Throws: EListError "List index out of bounds (%d)".
-  TStatusPanel* Items(int index) const {
-    return static_cast<TStatusPanel*>(TCollection::Items(index));
-  }
-  TPersistent* GetOwner() const override;
-
- private:
-  TCustomStatusBar* owner_;  // Not owned; owns this collection.
 };
 
 // A status bar: a row of panels, or one simple text when SimplePanel is set. Its own Text (the
@@ -711,19 +684,11 @@ class TCoolBand : public TCollectionItem {
   bool break_ = true;
 };
 
-class TCoolBands : public TCollection {
+class TCoolBands : public TTypedOwnedCollection<TCoolBand, TCoolBar> {
   KIVO_CLASS(TCoolBands, TCollection)
 
-  // Ownership: `owner` (may be null) owns the collection and outlives it.
+  // The bands of `owner`, which (may be null) owns the collection and outlives it.
   explicit TCoolBands(TCoolBar* owner);
-
-  TCoolBand* Add() { return static_cast<TCoolBand*>(TCollection::Add()); }
-  // The band at `index`. Throws: EListError "List index out of bounds (%d)".
-  TCoolBand* Items(int index) const { return static_cast<TCoolBand*>(TCollection::Items(index)); }
-  TPersistent* GetOwner() const override;
-
- private:
-  TCoolBar* owner_;  // Not owned; owns this collection.
 };
 
 class TCoolBar : public TToolWindow {

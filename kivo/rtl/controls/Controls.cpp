@@ -11,8 +11,16 @@ const TEnumInfo& AlignInfo() {
 }
 
 std::function<bool(const TObject&)> detail::StoredWithoutAction() {
-  return [](const TObject& o) { return static_cast<const TControl&>(o).Action() == nullptr; };
+  return StoredWithoutActionOf<TControl>();
 }
+
+namespace {
+
+std::unique_ptr<TBasicActionLink> MakeControlActionLink(TComponent& client) {
+  return std::make_unique<TControlActionLink>(static_cast<TControl*>(&client));
+}
+
+}  // namespace
 
 KIVO_DESCRIBE_CLASS(TControl) {
   b.Integer("Left", &TControl::Left, &TControl::SetLeft);
@@ -42,11 +50,14 @@ KIVO_DESCRIBE_CLASS(TCustomControl) {}
 
 // --- TControl
 
-TControl::TControl(TComponent* owner) : TComponent(owner), font_(std::make_unique<TFont>()) {}
+TControl::TControl(TComponent* owner)
+    : TComponent(owner),
+      font_(std::make_unique<TFont>()),
+      action_link_(*this, MakeControlActionLink) {}
 
 TControl::~TControl() {
   Destroying();
-  action_link_.reset();
+  action_link_.Clear();
   if (parent_ != nullptr) std::erase(parent_->controls_, this);
   parent_ = nullptr;
 }
@@ -78,43 +89,13 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   height_ = height;
 }
 
-TBasicAction* TControl::Action() const {
-  return action_link_ != nullptr ? action_link_->Action() : nullptr;
-}
+void TControl::SetAction(TBasicAction* action) { action_link_.SetAction(action); }
 
-void TControl::SetAction(TBasicAction* action) {
-  TBasicAction* old = Action();
-  if (action == old) return;
-  if (old != nullptr) RemoveFreeNotification(old);
-  if (action == nullptr) {
-    action_link_.reset();
-    return;
-  }
-  if (action_link_ == nullptr) action_link_ = std::make_unique<TControlActionLink>(this);
-  action_link_->SetAction(action);
-  action->FreeNotification(this);
-  if (const auto* a = As<TCustomAction>(action)) {
-    SetText(a->Caption());
-    SetHint(a->Hint());
-    SetEnabled(a->Enabled());
-    SetVisible(a->Visible());
-    ActionCheckedChanged(a->Checked());
-  }
-}
-
-void TControl::Click() {
-  if (OnClick) {
-    OnClick(this);
-  } else if (action_link_ != nullptr) {
-    action_link_->Execute();
-  }
-}
+void TControl::Click() { action_link_.Click(OnClick); }
 
 void TControl::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
-  if (operation == opRemove && component != nullptr && component == Action()) {
-    action_link_.reset();
-  }
+  action_link_.Notification(component, operation);
 }
 
 void TControl::SetParentComponent(TComponent* parent) {

@@ -124,9 +124,10 @@ class TControl : public TComponent {
   virtual void SetBounds(int left, int top, int width, int height);
 
   // The linked action, or null.
-  TBasicAction* Action() const;
+  TBasicAction* Action() const { return action_link_.Action(); }
   // Links the control to `action` (null: unlinks). A TCustomAction's caption, hint, enabled
-  // and visible state are copied into the control at once and again whenever they change.
+  // and visible state are copied into the control at once and again whenever they change
+  // (TActionLinkHolder::SetAction).
   void SetAction(TBasicAction* action);
 
   // Fires OnClick; without OnClick, executes the linked action.
@@ -162,7 +163,7 @@ class TControl : public TComponent {
   int top_ = 0;
   int width_ = 0;
   int height_ = 0;
-  std::unique_ptr<TBasicActionLink> action_link_;  // null while no action was linked
+  TActionLinkHolder action_link_;
 };
 
 // The link between a control and its action: passes the action's state on to the control.

@@ -9,7 +9,11 @@ namespace {
 
 // Stored while the item has no action: the action supplies the value otherwise.
 std::function<bool(const TObject&)> StoredWithoutAction() {
-  return [](const TObject& o) { return static_cast<const TMenuItem&>(o).Action() == nullptr; };
+  return detail::StoredWithoutActionOf<TMenuItem>();
+}
+
+std::unique_ptr<TBasicActionLink> MakeMenuActionLink(TComponent& client) {
+  return std::make_unique<TMenuActionLink>(static_cast<TMenuItem*>(&client));
 }
 
 }  // namespace
@@ -42,11 +46,12 @@ KIVO_DESCRIBE_CLASS(TPopupMenu) {
 
 // --- TMenuItem
 
-TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {}
+TMenuItem::TMenuItem(TComponent* owner)
+    : TComponent(owner), action_link_(*this, MakeMenuActionLink) {}
 
 TMenuItem::~TMenuItem() {
   Destroying();
-  action_link_.reset();
+  action_link_.Clear();
   // Each sub-item leaves the list before it is destroyed, so that its destructor finds a
   // consistent list.
   while (!items_.empty()) {
@@ -103,43 +108,13 @@ void TMenuItem::Clear() {
   while (!items_.empty()) delete items_.back();
 }
 
-TBasicAction* TMenuItem::Action() const {
-  return action_link_ != nullptr ? action_link_->Action() : nullptr;
-}
+void TMenuItem::SetAction(TBasicAction* action) { action_link_.SetAction(action); }
 
-void TMenuItem::SetAction(TBasicAction* action) {
-  TBasicAction* old = Action();
-  if (action == old) return;
-  if (old != nullptr) RemoveFreeNotification(old);
-  if (action == nullptr) {
-    action_link_.reset();
-    return;
-  }
-  if (action_link_ == nullptr) action_link_ = std::make_unique<TMenuActionLink>(this);
-  action_link_->SetAction(action);
-  action->FreeNotification(this);
-  if (const auto* a = As<TCustomAction>(action)) {
-    caption_ = a->Caption();
-    hint_ = a->Hint();
-    enabled_ = a->Enabled();
-    visible_ = a->Visible();
-    checked_ = a->Checked();
-  }
-}
-
-void TMenuItem::Click() {
-  if (OnClick) {
-    OnClick(this);
-  } else if (action_link_ != nullptr) {
-    action_link_->Execute();
-  }
-}
+void TMenuItem::Click() { action_link_.Click(OnClick); }
 
 void TMenuItem::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
-  if (operation == opRemove && component != nullptr && component == Action()) {
-    action_link_.reset();
-  }
+  action_link_.Notification(component, operation);
 }
 
 void TMenuItem::SetParentComponent(TComponent* parent) {

@@ -103,9 +103,10 @@ class TMenuItem : public TComponent {
   void SetShortCut(int short_cut) { short_cut_ = short_cut; }
 
   // The linked action, or null.
-  TBasicAction* Action() const;
+  TBasicAction* Action() const { return action_link_.Action(); }
   // Links the item to `action` (null: unlinks); a TCustomAction's caption, hint, enabled,
-  // visible and checked state are copied at once and again whenever they change.
+  // visible and checked state are copied at once and again whenever they change
+  // (TActionLinkHolder::SetAction).
   void SetAction(TBasicAction* action);
 
   // Fires OnClick; without OnClick, executes the linked action.
@@ -133,7 +134,7 @@ class TMenuItem : public TComponent {
   bool enabled_ = true;
   bool visible_ = true;
   int short_cut_ = 0;
-  std::unique_ptr<TBasicActionLink> action_link_;  // null while no action was linked
+  TActionLinkHolder action_link_;
 };
 
 // The link between a menu item and its action: passes the action's state on to the item.

@@ -102,6 +102,36 @@ TEST_F(ActionTest, AClientDestroyedWhileTheActionUpdatesIsSkipped) {
   EXPECT_EQ(save->ClientCount(), 2);
 }
 
+// A client whose reaction to the linked caption links it elsewhere gets nothing more of the first
+// action: its link is gone or serves another action, which has passed on its own state.
+TEST_F(ActionTest, AClientRelinkedWhileItTakesTheStateGetsNoMoreOfIt) {
+  auto* open = new TAction(form);
+  open->SetCaption("&Open");
+  open->SetHint("Opens a file");
+  struct Row {
+    const char* name;
+    TBasicAction* relink_to;
+    const char* text;
+    const char* hint;
+  };
+  const Row rows[] = {
+      {"unlinked", nullptr, "&Save", ""},
+      {"linked to another action", open, "&Open", "Opens a file"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto* edit = new TEdit(form);
+    edit->OnChange = [&](TObject*) { edit->SetAction(row.relink_to); };
+    edit->SetAction(save);
+    EXPECT_EQ(edit->Action(), row.relink_to);
+    EXPECT_EQ(edit->Text(), row.text);
+    EXPECT_EQ(edit->Hint(), row.hint);
+    EXPECT_TRUE(edit->Enabled());  // save is disabled, open is not
+    EXPECT_EQ(save->ClientCount(), 0);
+    delete edit;
+  }
+}
+
 TEST_F(ActionTest, ClickExecutesTheActionWhenNoOnClickIsSet) {
   int executed = 0;
   save->OnExecute = [&](TObject* sender) {

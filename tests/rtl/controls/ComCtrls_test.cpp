@@ -299,6 +299,8 @@ TEST(ListView, ColumnsAndItemsHoldTheTextsOfEveryColumn) {
   view.Columns()->Add()->SetCaption("Size");
   EXPECT_EQ(view.Columns()->Items(1)->Caption(), "Size");
   EXPECT_EQ(view.Columns()->GetOwner(), &view);
+  TCustomListView* owner = view.Columns()->Owner();  // typed
+  EXPECT_EQ(owner, &view);
   EXPECT_EQ(name->DisplayName(), "Name");
   TListItem* item = view.Items()->Add();
   item->SetCaption("a.txt");
