@@ -135,7 +135,7 @@ TCustomMultiDD::~TCustomMultiDD() {
     int index;
     if (names.Find(dd_name_, index) && names.Objects(index) == this) names.Delete(index);
   }
-  ClearHashTable();
+  TCustomMultiDD::ClearHashTable();  // a derived class's override is gone by now
 }
 
 void TCustomMultiDD::SetDDName(const std::string& value) {

@@ -395,7 +395,9 @@ void TTextDFMStreamDDReader::DecodeStrInto(std::string_view field, std::string& 
 
 TBinaryStreamDDReader::TBinaryStreamDDReader(TStream& source) : TCustomStreamDDReader(source) {
   ReadHeader();
-  _First();
+  // This class's own first record: a derived class is not constructed yet.
+  Rewind();
+  if (!Eof()) TBinaryStreamDDReader::ReadARecord();
 }
 
 void TBinaryStreamDDReader::ReadHeader() {
@@ -433,10 +435,14 @@ void TBinaryStreamDDReader::ReadHeader() {
   SetEof(pos >= size);
 }
 
-void TBinaryStreamDDReader::_First() {
+void TBinaryStreamDDReader::Rewind() {
   TCustomStreamDDReader::_First();
   pos_ = data_start_;
   SetEof(pos_ >= static_cast<int64_t>(Data().size()));
+}
+
+void TBinaryStreamDDReader::_First() {
+  Rewind();
   if (!Eof()) ReadARecord();
 }
 

@@ -436,6 +436,8 @@ class TBinaryStreamDDReader : public TCustomStreamDDReader {
  private:
   // Parses the header from offset 0 and sets DataStart and Eof.
   void ReadHeader();
+  // _First without the record: rewinds to DataStart and sets Eof.
+  void Rewind();
 
   int64_t data_start_ = 0;  // first record
   int64_t pos_ = 0;         // read position

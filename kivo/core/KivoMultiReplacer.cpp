@@ -17,6 +17,7 @@ namespace {
 template <class Items, class T>
 std::vector<TComponent*> SourceComponents(const Items* source) {
   std::vector<TComponent*> out;
+  out.reserve(static_cast<size_t>(source->Count()));
   for (int i = 0; i < source->Count(); ++i) out.push_back(source->Items(i)->Component());
   return out;
 }

@@ -279,10 +279,6 @@ class Parser {
     switch (tok_.kind) {
       case Tok::kEnd:
         return "end of file";
-      case Tok::kIdent:
-        return "'" + tok_.text + "'";
-      case Tok::kSymbol:
-        return "'" + tok_.text + "'";
       case Tok::kString:
         return "a string";
       case Tok::kBinary:
