@@ -6,9 +6,12 @@
 #include <string>
 
 #include "kivo/rtl/Exceptions.h"
+#include "support/Errors.h"
 
 namespace kivo {
 namespace {
+
+using testing::Raises;
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
@@ -76,12 +79,8 @@ TEST(StrUtils, StrToIntRejectsWithExactMessage) {
                        "0x"};
   for (const char* text : bad) {
     SCOPED_TRACE(text);
-    try {
-      StrToInt(text);
-      ADD_FAILURE() << "no error";
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), "'" + std::string(text) + "' is not a valid integer value");
-    }
+    EXPECT_TRUE(Raises<EConvertError>([&] { StrToInt(text); },
+                                      "'" + std::string(text) + "' is not a valid integer value"));
     EXPECT_EQ(StrToIntDef(text, -5), -5);
   }
 }
