@@ -60,15 +60,4 @@ template <class E, class F>
   return ::testing::AssertionFailure() << "raised nothing\n  expected " << expected();
 }
 
-// Runs `f` and answers the message of the Exception it raised, or "no error".
-template <class F>
-std::string ErrorOf(F f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "no error";
-}
-
 }  // namespace kivo::testing
