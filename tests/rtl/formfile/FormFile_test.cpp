@@ -426,6 +426,8 @@ TEST(FormReaderTest, StrictErrorsNameFileLineComponentAndProperty) {
        "Unresolved reference 'Nobody' in 'Peer' of R (TRecorder) at MainForm.dfm:3"},
       {"  object R: TRecorder\n    Peer = Other.Button\n  end\n",
        "Unresolved reference 'Other.Button' in 'Peer' of R (TRecorder) at MainForm.dfm:3"},
+      {"  object B: TButton\n    Action = R\n  end\n  object R: TRecorder\n  end\n",
+       "Component R (TRecorder) does not fit 'Action' of B (TButton) at MainForm.dfm:3"},
       {"  object R: TRecorder\n    OnPing = Missing\n  end\n",
        "Method 'Missing' not found in TFilerTestForm, for 'OnPing' of R (TRecorder) at "
        "MainForm.dfm:3"},
