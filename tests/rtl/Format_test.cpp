@@ -332,7 +332,7 @@ TEST(Format, RejectsBadPlaceholdersWithExactMessages) {
     const std::string expected =
         row.error == kInvalid ? "Format '" + row.format + "' invalid or incompatible with argument"
                               : "No argument for format '" + row.format + "'";
-    EXPECT_TRUE(testing::Raises<EConvertError>([&] { Format(row.format, row.args); }, expected));
+    EXPECT_TRUE(Raises<EConvertError>([&] { Format(row.format, row.args); }, expected));
   }
 }
 

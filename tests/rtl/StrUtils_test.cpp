@@ -88,7 +88,8 @@ TEST(StrUtils, StrToIntRejectsWithExactMessage) {
 TEST(StrUtils, StrToInt64Range) {
   EXPECT_EQ(StrToInt64("9223372036854775807"), INT64_MAX);
   EXPECT_EQ(StrToInt64("-9223372036854775808"), INT64_MIN);
-  EXPECT_THROW(StrToInt64("9223372036854775808"), EConvertError);
+  EXPECT_TRUE(Raises<EConvertError>([] { StrToInt64("9223372036854775808"); },
+                                    "'9223372036854775808' is not a valid integer value"));
   int32_t v = 3;
   EXPECT_FALSE(TryStrToInt("nope", v));
   EXPECT_EQ(v, 3);

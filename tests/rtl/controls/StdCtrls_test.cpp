@@ -240,8 +240,7 @@ TEST(StdCtrls, RewritesInsideAnUpdateBracketKeepTheirPlaceUntilTheOutermostEndUp
     // While the sort is pending the list still acts as a sorted one.
     auto expect_sorted_error = [](const char* what, const std::function<void()>& operation) {
       SCOPED_TRACE(what);
-      EXPECT_TRUE(
-          Raises<EStringListError>([&] { operation(); }, "Operation not allowed on sorted list"));
+      EXPECT_TRUE(Raises<EStringListError>(operation, "Operation not allowed on sorted list"));
     };
     expect_sorted_error("Insert", [&] { items.Insert(0, "q"); });
     expect_sorted_error("InsertObject", [&] { items.InsertObject(0, "q", nullptr); });
