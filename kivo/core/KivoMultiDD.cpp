@@ -19,6 +19,9 @@
 
 namespace kivo {
 
+constexpr const char* SNoDDRegistry =
+    "The dictionary registry does not exist; call kivo::InitializeCore() first";
+
 KIVO_DESCRIBE_CLASS(TDDFieldsOption) {
   b.String("DDKeyField", &TDDFieldsOption::DDKeyField, &TDDFieldsOption::SetDDKeyField);
   b.String("CodePageField", &TDDFieldsOption::CodePageField, &TDDFieldsOption::SetCodePageField);
@@ -115,7 +118,7 @@ void TDDFieldsOption::AssignTo(TPersistent* dest) const {
 TCustomMultiDD::TCustomMultiDD(TComponent* owner)
     : TComponent(owner), fields_option_(std::make_unique<TDDFieldsOption>()) {
   if (KivoDDStorage == nullptr) {
-    throw Exception("The dictionary registry does not exist; call kivo::InitializeCore() first");
+    throw Exception(SNoDDRegistry);
   }
   TStringList& names = KivoDDStorage->names_;
   int index = 0;

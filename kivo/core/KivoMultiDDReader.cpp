@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "kivo/rtl/Exceptions.h"
-#include "kivo/rtl/Format.h"
 #include "kivo/rtl/StrUtils.h"
 
 namespace kivo {
@@ -18,6 +17,12 @@ KIVO_DESCRIBE_CLASS(TTextDFMStreamDDReader) {}
 KIVO_DESCRIBE_CLASS(TBinaryStreamDDReader) {}
 
 namespace {
+
+// Reasons of SMalformedBinaryDictionary; %d is the offending integer.
+constexpr const char* SNegativeFieldCount = "negative field count (%d)";
+constexpr const char* SFieldCountTooLarge = "field count (%d) larger than the data";
+constexpr const char* SNegativeNameLength = "negative name length (%d)";
+constexpr const char* SInvalidValueLength = "invalid value length (%d)";
 
 constexpr char kCR = '\r';
 
@@ -45,8 +50,12 @@ int32_t Int32At(const char* p) {
   return static_cast<int32_t>(v);
 }
 
-[[noreturn]] void ThrowMalformed(const std::string& reason, int64_t offset) {
-  throw Exception(Format(SMalformedBinaryDictionary, {reason, static_cast<long long>(offset)}));
+// Raises the error of a malformed binary dictionary: `reason` (with `value` in it) found at byte
+// `offset` of the data.
+[[noreturn]] void ThrowMalformed(const char* reason, int32_t value, int64_t offset) {
+  throw Exception(
+      FormatMessage(SMalformedBinaryDictionary,
+                    {FormatMessage(reason, {std::to_string(value)}), std::to_string(offset)}));
 }
 
 }  // namespace
@@ -413,15 +422,13 @@ void TBinaryStreamDDReader::ReadHeader() {
   int64_t pos = 0;
   if (size - pos < 4) return;
   const int32_t count = Int32At(data.data() + pos);
-  if (count < 0) ThrowMalformed(Format("negative field count (%d)", {count}), pos);
-  if (count > (size - 4) / 4) {
-    ThrowMalformed(Format("field count (%d) larger than the data", {count}), pos);
-  }
+  if (count < 0) ThrowMalformed(SNegativeFieldCount, count, pos);
+  if (count > (size - 4) / 4) ThrowMalformed(SFieldCountTooLarge, count, pos);
   pos += 4;
   for (int32_t i = 0; i < count; ++i) {
     if (size - pos < 4) return;
     const int32_t length = Int32At(data.data() + pos);
-    if (length < 0) ThrowMalformed(Format("negative name length (%d)", {length}), pos);
+    if (length < 0) ThrowMalformed(SNegativeNameLength, length, pos);
     if (length > size - pos - 4) return;
     pos += 4;
     AddField(std::string(data.substr(static_cast<size_t>(pos), static_cast<size_t>(length))));
@@ -467,7 +474,7 @@ void TBinaryStreamDDReader::ReadARecord() {
       return;
     }
     const int32_t length = Int32At(data.data() + pos);
-    if (length < -1) ThrowMalformed(Format("invalid value length (%d)", {length}), pos);
+    if (length < -1) ThrowMalformed(SInvalidValueLength, length, pos);
     pos += 4;
     if (length > size - pos) {
       pos_ = size;

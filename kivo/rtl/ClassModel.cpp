@@ -8,6 +8,12 @@
 namespace kivo {
 namespace {
 
+constexpr const char* SClassExists = "A class named %s already exists";
+constexpr const char* SCannotCreateItem = "Class %s cannot be created in a collection";
+// The property, its kind, the kind it was used as.
+constexpr const char* SPropKindMismatch = "Property %s is of kind %s, not %s";
+constexpr const char* SSignatureMismatch = "Method %s does not match the signature of event %s";
+
 // The registered classes by lower-case name, and in registration order.
 class ClassRegistry {
  public:
@@ -21,7 +27,7 @@ class ClassRegistry {
     auto it = by_name_.find(key);
     if (it != by_name_.end()) {
       if (it->second == cls) return;
-      throw Exception("A class named " + cls->Name() + " already exists");
+      throw Exception(FormatMessage(SClassExists, {cls->Name()}));
     }
     by_name_.emplace(key, cls);
     order_.push_back(cls);
@@ -203,14 +209,14 @@ const TMethodInfo* TClassInfo::FindMethod(std::string_view name) const {
 
 TComponent* TClassInfo::CreateComponent(TComponent* owner) const {
   if (component_factory_ == nullptr) {
-    throw EComponentError("Class " + name_ + " cannot be created");
+    throw EComponentError(FormatMessage(SCannotCreateClass, {name_}));
   }
   return component_factory_(owner);
 }
 
 TCollectionItem* TClassInfo::CreateItem(TCollection* collection) const {
   if (item_factory_ == nullptr) {
-    throw Exception("Class " + name_ + " cannot be created in a collection");
+    throw Exception(FormatMessage(SCannotCreateItem, {name_}));
   }
   return item_factory_(collection);
 }
@@ -245,12 +251,12 @@ std::vector<TClass> RegisteredClasses() { return Registry().Order(); }
 namespace detail {
 
 void ThrowPropKind(const TPropInfo& prop, const char* wanted) {
-  throw EPropertyError("Property " + prop.name + " is of kind " + PropKindName(prop.kind) +
-                       ", not " + wanted);
+  throw EPropertyError(
+      FormatMessage(SPropKindMismatch, {prop.name, PropKindName(prop.kind), wanted}));
 }
 
 void ThrowSignatureMismatch(const std::string& event, const std::string& method) {
-  throw EPropertyError("Method " + method + " does not match the signature of event " + event);
+  throw EPropertyError(FormatMessage(SSignatureMismatch, {method, event}));
 }
 
 }  // namespace detail

@@ -48,6 +48,10 @@
 
 namespace kivo {
 
+// Message format of CreateComponent on a class without component factory (the form reader
+// raises it too).
+inline constexpr const char* SCannotCreateClass = "Class %s cannot be created";
+
 class TObject;
 class TClassInfo;
 class TComponent;

@@ -7,6 +7,8 @@
 
 namespace kivo {
 
+constexpr const char* SNoItemClass = "Collection has no item class";
+
 KIVO_DESCRIBE_CLASS(TCollectionItem) {}
 KIVO_DESCRIBE_CLASS(TCollection) {}
 KIVO_DESCRIBE_CLASS(TOwnedCollection) {}
@@ -69,7 +71,7 @@ TCollectionItem* TCollection::FindItemID(int id) const {
 
 TCollectionItem* TCollection::CreateAndInsert(int index) {
   if (item_class_ == nullptr || !item_class_->InheritsFrom(TCollectionItem::StaticClass())) {
-    throw Exception("Collection has no item class");
+    throw Exception(SNoItemClass);
   }
   std::unique_ptr<TCollectionItem> item(item_class_->CreateItem(this));
   TCollectionItem* raw = item.get();

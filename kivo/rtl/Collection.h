@@ -86,15 +86,16 @@ class TCollection : public TPersistent {
   TCollectionItem* FindItemID(int id) const;
 
   // Creates an item of the item class and appends it.
-  // Throws: Exception "Class TX cannot be created in a collection" when the item class has no
-  // item factory. Ownership: the collection owns the item.
+  // Throws: Exception "Collection has no item class" when the item class is null or not a
+  // TCollectionItem; Exception "Class TX cannot be created in a collection" when it has no item
+  // factory. Ownership: the collection owns the item.
   TCollectionItem* Add();
   template <class T>
   T* Add() {
     return static_cast<T*>(Add());
   }
   // Creates an item and puts it at `index` (0 … Count).
-  // Throws: EListError "List index out of bounds (%d)".
+  // Throws: EListError "List index out of bounds (%d)"; as Add.
   TCollectionItem* Insert(int index);
   // Destroys the item at `index`. Throws: EListError "List index out of bounds (%d)".
   void Delete(int index);

@@ -7,6 +7,9 @@
 
 namespace kivo {
 
+// The component is named by its name, or by its class when it has none.
+constexpr const char* SInsertIntoOwnTree = "Cannot insert %s into its own tree";
+
 KIVO_DESCRIBE_CLASS(TComponent) {
   // The name is written in the object header of a form file, not as a property.
   b.String("Name", &TComponent::Name, &TComponent::SetName).Stored(false);
@@ -90,9 +93,9 @@ void TComponent::InsertComponent(TComponent* component) {
   if (component == nullptr) return;
   for (const TComponent* c = this; c != nullptr; c = c->owner_) {
     if (c == component) {
-      throw EComponentError("Cannot insert " +
-                            (component->name_.empty() ? component->ClassName() : component->name_) +
-                            " into its own tree");
+      throw EComponentError(
+          FormatMessage(SInsertIntoOwnTree,
+                        {component->name_.empty() ? component->ClassName() : component->name_}));
     }
   }
   if (component->owner_ == this) return;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Errors.h"
+
 namespace {
 
 using kivo::EHashList;
@@ -25,6 +27,7 @@ using kivo::TextHash;
 using kivo::THashNode;
 using kivo::TKeyTail;
 using kivo::TKivoHashList;
+using kivo::testing::Raises;
 
 // The tree under `node`: "key" for a leaf, "key(left,right)" otherwise, "-" for an empty link.
 std::string Shape(const THashNode* node) {
@@ -107,24 +110,6 @@ class TCountingHashList : public TKivoHashList {
  private:
   TNodeStats& stats_;
 };
-
-void ExpectHashListError(const std::function<void()>& action, const std::string& message) {
-  try {
-    action();
-    ADD_FAILURE() << "no EHashList, expected \"" << message << "\"";
-  } catch (const EHashList& e) {
-    EXPECT_EQ(e.Message(), message);
-  }
-}
-
-void ExpectListError(const std::function<void()>& action, const std::string& message) {
-  try {
-    action();
-    ADD_FAILURE() << "no EListError, expected \"" << message << "\"";
-  } catch (const EListError& e) {
-    EXPECT_EQ(e.Message(), message);
-  }
-}
 
 TEST(HashList, HashFunctionsMatchHandComputedValues) {
   // Worked by hand from the definitions: KivoHash sums (byte << (i mod 32)) × i over positions
@@ -243,7 +228,8 @@ TEST(HashList, LetterCaseMattersOnlyWithStrCompare) {
 
   TKivoHashList insensitive(11, TextCompare, TextHash);
   insensitive.Add("Key", &first);
-  ExpectHashListError([&] { insensitive.Add("key", &second); }, "Duplicate hash list entry: key");
+  EXPECT_TRUE(Raises<EHashList>([&] { insensitive.Add("key", &second); },
+                                "Duplicate hash list entry: key"));
   EXPECT_EQ(insensitive.Count(), 1);
   EXPECT_EQ(insensitive.GetData("KEY"), &first);
   EXPECT_EQ(Keys(insensitive), std::vector<std::string>{"Key"});
@@ -258,7 +244,7 @@ TEST(HashList, DuplicateAddLeavesTheListUnchanged) {
   list.SetRecordItems(true);
   list.Add("b", &a);
   list.Add("a", &a);
-  ExpectHashListError([&] { list.Add("b", &b); }, "Duplicate hash list entry: b");
+  EXPECT_TRUE(Raises<EHashList>([&] { list.Add("b", &b); }, "Duplicate hash list entry: b"));
   EXPECT_EQ(list.Count(), 2);
   EXPECT_EQ(list.GetData("b"), &a);
   EXPECT_EQ(Shape(*list.BucketLink(0)), "b(a,-)");
@@ -269,13 +255,13 @@ TEST(HashList, RemoveOfAnAbsentKeyFailsAndChangesNothing) {
   TKivoHashList list(1, StrCompare, KivoHash);
   list.SetRecordItems(true);
   for (const char* key : {"d", "b", "f", "a"}) list.Add(key, nullptr);
-  ExpectHashListError([&] { list.Remove("c"); }, "Tried to remove invalid node: c");
-  ExpectHashListError(
+  EXPECT_TRUE(Raises<EHashList>([&] { list.Remove("c"); }, "Tried to remove invalid node: c"));
+  EXPECT_TRUE(Raises<EHashList>(
       [&] {
         TKivoHashList empty(3, nullptr, nullptr);
         empty.Remove("");
       },
-      "Tried to remove invalid node: ");
+      "Tried to remove invalid node: "));
   EXPECT_EQ(list.Count(), 4);
   EXPECT_EQ(Shape(*list.BucketLink(0)), "d(b(a,-),f)");
   EXPECT_EQ(list.GetText(), "d\r\nb\r\nf\r\na\r\n");
@@ -374,7 +360,8 @@ TEST(HashList, RandomOperationsKeepEveryBucketASearchTree) {
       switch (random() % 3) {
         case 0:
           if (present) {
-            EXPECT_THROW(list.Add(key, data), EHashList);
+            EXPECT_TRUE(Raises<EHashList>([&] { list.Add(key, data); },
+                                          "Duplicate hash list entry: " + key));
           } else {
             list.Add(key, data);
             model[key] = data;
@@ -389,7 +376,8 @@ TEST(HashList, RandomOperationsKeepEveryBucketASearchTree) {
             EXPECT_EQ(list.Remove(key), model[key]);
             model.erase(key);
           } else {
-            EXPECT_THROW(list.Remove(key), EHashList);
+            EXPECT_TRUE(Raises<EHashList>([&] { list.Remove(key); },
+                                          "Tried to remove invalid node: " + key));
           }
           break;
       }
@@ -650,28 +638,29 @@ TEST(HashList, DeleteNodeTakesAFoundLinkAndRefusesAnEmptyOne) {
   list.DeleteNode(list.FindNode("a"));
   EXPECT_EQ(Shape(*list.BucketLink(0)), "b(-,c)");
   EXPECT_EQ(list.Count(), 2);
-  ExpectHashListError([&] { list.DeleteNode(list.FindNode("a")); },
-                      "Tried to remove invalid node: ");
-  ExpectHashListError([&] { list.DeleteNode(nullptr); }, "Tried to remove invalid node: ");
+  EXPECT_TRUE(Raises<EHashList>([&] { list.DeleteNode(list.FindNode("a")); },
+                                "Tried to remove invalid node: "));
+  EXPECT_TRUE(
+      Raises<EHashList>([&] { list.DeleteNode(nullptr); }, "Tried to remove invalid node: "));
   EXPECT_EQ(list.Count(), 2);
 }
 
 TEST(HashList, BucketCountsBelowOneAreRefused) {
   for (int size : {0, -5}) {
     SCOPED_TRACE(size);
-    ExpectHashListError([&] { TKivoHashList list(size, nullptr, nullptr); },
-                        "Invalid hash list size: " + std::to_string(size));
+    EXPECT_TRUE(Raises<EHashList>([&] { TKivoHashList list(size, nullptr, nullptr); },
+                                  "Invalid hash list size: " + std::to_string(size)));
   }
   TKivoHashList list(3, nullptr, nullptr);
-  ExpectHashListError([&] { list.SetHashSize(-1); }, "Invalid hash list size: -1");
+  EXPECT_TRUE(Raises<EHashList>([&] { list.SetHashSize(-1); }, "Invalid hash list size: -1"));
   EXPECT_EQ(list.HashSize(), 3);
   list.SetHashSize(0);
-  ExpectHashListError([&] { list.Add("a", nullptr); }, "Invalid hash list size: 0");
-  ExpectHashListError([&] { list.Has("a"); }, "Invalid hash list size: 0");
+  EXPECT_TRUE(Raises<EHashList>([&] { list.Add("a", nullptr); }, "Invalid hash list size: 0"));
+  EXPECT_TRUE(Raises<EHashList>([&] { list.Has("a"); }, "Invalid hash list size: 0"));
   list.SetHashSize(2);
   list.Add("a", nullptr);
   EXPECT_EQ(list.Count(), 1);
-  ExpectListError([&] { list.BucketLink(2); }, "List index out of bounds (2)");
+  EXPECT_TRUE(Raises<EListError>([&] { list.BucketLink(2); }, "List index out of bounds (2)"));
 }
 
 TEST(HashList, ResizingAListThatHoldsNodesDeletesThem) {
@@ -721,8 +710,8 @@ TEST(HashList, KeyListRecordsInsertionsAndSorts) {
   EXPECT_EQ(list.GetItems(0), &a);
   for (int index : {2, -1}) {
     SCOPED_TRACE(index);
-    ExpectListError([&] { list.GetItems(index); },
-                    "List index out of bounds (" + std::to_string(index) + ")");
+    EXPECT_TRUE(Raises<EListError>([&] { list.GetItems(index); },
+                                   "List index out of bounds (" + std::to_string(index) + ")"));
   }
 
   list.Remove("a");
@@ -969,7 +958,8 @@ TEST(HashList, DeferredTreesKeepLookupsErrorsAndClear) {
   list.Add("Key", &a);
   list.Add("key", nullptr);  // case-sensitive: a second key
   list.Add("", &a);          // the empty key is a key
-  ExpectHashListError([&] { list.Add("Key", nullptr); }, "Duplicate hash list entry: Key");
+  EXPECT_TRUE(
+      Raises<EHashList>([&] { list.Add("Key", nullptr); }, "Duplicate hash list entry: Key"));
   void* data = &sentinel;
   EXPECT_FALSE(list.Find("KEY", data));
   EXPECT_EQ(data, &sentinel);
@@ -991,8 +981,8 @@ TEST(HashList, DeferredTreesKeepLookupsErrorsAndClear) {
 
   // Without buckets the deferred list refuses lookups as every list does.
   list.SetHashSize(0);
-  ExpectHashListError([&] { list.Add("a", nullptr); }, "Invalid hash list size: 0");
-  ExpectHashListError([&] { list.Has("a"); }, "Invalid hash list size: 0");
+  EXPECT_TRUE(Raises<EHashList>([&] { list.Add("a", nullptr); }, "Invalid hash list size: 0"));
+  EXPECT_TRUE(Raises<EHashList>([&] { list.Has("a"); }, "Invalid hash list size: 0"));
 }
 
 // A list with deferred payloads, as a dictionary's table uses it.
@@ -1033,8 +1023,8 @@ TEST(HashList, PayloadsStayWithTheirKeys) {
       }
     }
     list.AddWithPayload("", &sentinel, "empty key");
-    ExpectHashListError([&] { list.AddWithPayload(keys[1], nullptr, "other"); },
-                        "Duplicate hash list entry: " + keys[1]);
+    EXPECT_TRUE(Raises<EHashList>([&] { list.AddWithPayload(keys[1], nullptr, "other"); },
+                                  "Duplicate hash list entry: " + keys[1]));
     list.ShrinkDeferred();
     EXPECT_EQ(list.Count(), 5001);
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -1060,8 +1050,10 @@ TEST(HashList, PayloadsStayWithTheirKeys) {
   TPayloadHashList list(0);
   list.SetHashSize(0);
   std::string_view payload;
-  ExpectHashListError([&] { list.AddWithPayload("a", nullptr, "p"); }, "Invalid hash list size: 0");
-  ExpectHashListError([&] { list.FindPayload("a", payload); }, "Invalid hash list size: 0");
+  EXPECT_TRUE(Raises<EHashList>([&] { list.AddWithPayload("a", nullptr, "p"); },
+                                "Invalid hash list size: 0"));
+  EXPECT_TRUE(
+      Raises<EHashList>([&] { list.FindPayload("a", payload); }, "Invalid hash list size: 0"));
 }
 
 // A lookup given head and tail apart finds what the joined key finds, whether the tail lets it
@@ -1121,22 +1113,22 @@ TEST(HashList, PipelinedAddsReportTheFirstDuplicateInOrder) {
   for (const Case& c : cases) {
     TPayloadHashList list(c.expected);
     auto key = [](int i) { return "Caption " + std::to_string(i); };
-    std::string error = "no error";
     int added = 0;
-    try {
+    auto add_all = [&] {
       for (int i = 0; i < 5000; ++i) {
         const std::string k = i == c.duplicate_at ? key(c.repeats) : key(i);
         list.AddWithPayloadPipelined(k, "v" + std::to_string(i));
         ++added;
       }
       list.FlushPipeline();
-    } catch (const EHashList& e) {
-      error = e.Message();
+    };
+    if (c.duplicate_at < 0) {
+      EXPECT_NO_THROW(add_all());
+    } else {
+      EXPECT_TRUE(Raises<EHashList>(add_all, "Duplicate hash list entry: " + key(c.repeats)))
+          << c.duplicate_at;
     }
     const int kept = c.duplicate_at < 0 ? 5000 : c.duplicate_at;
-    EXPECT_EQ(error,
-              c.duplicate_at < 0 ? "no error" : "Duplicate hash list entry: " + key(c.repeats))
-        << c.duplicate_at;
     EXPECT_GE(added, kept);
     EXPECT_EQ(list.Count(), kept);
     std::string_view payload;
@@ -1170,8 +1162,8 @@ TEST(HashList, AddWithPayloadWithoutDeferredPayloadsIsAdd) {
     int a = 0;
     EXPECT_FALSE(list.AddWithPayload("x", &a, "p"));
     EXPECT_EQ(list.GetData("x"), &a);
-    ExpectHashListError([&] { list.AddWithPayload("x", nullptr, "q"); },
-                        "Duplicate hash list entry: x");
+    EXPECT_TRUE(Raises<EHashList>([&] { list.AddWithPayload("x", nullptr, "q"); },
+                                  "Duplicate hash list entry: x"));
     std::string_view payload = "untouched";
     EXPECT_FALSE(list.FindPayload("x", payload));
     EXPECT_EQ(payload, "untouched");

@@ -9,7 +9,7 @@
 namespace kivo {
 namespace {
 
-using testing::ErrorOf;
+using testing::Raises;
 
 TEST(ReaderRegistry, BuiltInReadersAfterStartUpAndRegistration) {
   TKivoCore core;
@@ -18,14 +18,14 @@ TEST(ReaderRegistry, BuiltInReadersAfterStartUpAndRegistration) {
   EXPECT_EQ(r.GetDDReaderID(0), "KivoBinary");
   EXPECT_EQ(r.GetDDReaderID(1), "KivoTextCSV");
   EXPECT_EQ(r.GetDDReaderID(2), "KivoTextDFM");
-  EXPECT_EQ(ErrorOf([&] { r.GetDDReaderID(3); }), "List index out of bounds (3)");
+  EXPECT_TRUE(Raises<EListError>([&] { r.GetDDReaderID(3); }, "List index out of bounds (3)"));
   const TStreamDDReaderClass* binary = r.GetDDReader("kivobinary");
   ASSERT_NE(binary, nullptr);
   EXPECT_EQ(binary->cls, TBinaryStreamDDReader::StaticClass());
   EXPECT_EQ(r.GetDDReader("KivoXml"), nullptr);
 
-  EXPECT_EQ(ErrorOf([&] { r.RegisterDDReader("KIVOTEXTDFM", binary); }),
-            "dictionary reader \"KIVOTEXTDFM\" already registered!");
+  EXPECT_TRUE(Raises<Exception>([&] { r.RegisterDDReader("KIVOTEXTDFM", binary); },
+                                "dictionary reader \"KIVOTEXTDFM\" already registered!"));
   EXPECT_EQ(r.GetCount(), 3);
   r.RegisterDDReader("AnotherBinary", binary);  // sorts first; a class may have two names
   EXPECT_EQ(r.GetDDReaderID(0), "AnotherBinary");
@@ -40,12 +40,13 @@ TEST(ReaderRegistry, BuiltInReadersAfterStartUpAndRegistration) {
 }
 
 TEST(ReaderRegistry, GetDDReaderClassRaisesTheRegistrysMessage) {
-  EXPECT_EQ(ErrorOf([] { GetDDReaderClass("KivoTextCSV"); }),
-            "dictionary reader ID \"KivoTextCSV\" ,not registered!");  // no registry yet
+  EXPECT_TRUE(Raises<Exception>(
+      [] { GetDDReaderClass("KivoTextCSV"); },
+      "dictionary reader ID \"KivoTextCSV\" ,not registered!"));  // no registry yet
   TKivoCore core;
   EXPECT_EQ(&GetDDReaderClass("kivotextcsv"), KivoDDReaderStorage->GetDDReader("KivoTextCSV"));
-  EXPECT_EQ(ErrorOf([] { GetDDReaderClass("KivoXml"); }),
-            "dictionary reader ID \"KivoXml\" ,not registered!");
+  EXPECT_TRUE(Raises<Exception>([] { GetDDReaderClass("KivoXml"); },
+                                "dictionary reader ID \"KivoXml\" ,not registered!"));
 }
 
 }  // namespace

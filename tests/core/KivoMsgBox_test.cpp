@@ -73,7 +73,7 @@ class MsgBox : public ::testing::Test {
   TScopedDialogService guard_{dialogs_};
 };
 
-using testing::ErrorOf;
+using testing::Raises;
 
 TEST_F(MsgBox, FreeFunctionsShowTheTranslationFormattedAfterwards) {
   const std::span<const TVarRec> no_args;
@@ -208,8 +208,7 @@ TEST_F(MsgBox, TranslationThatDoesNotFitTheArgumentsShowsNothing) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_THROW(row.call(), EConvertError);
-    EXPECT_EQ(ErrorOf(row.call), row.message);
+    EXPECT_TRUE(Raises<EConvertError>(row.call, row.message));
     EXPECT_TRUE(dialogs_.calls.empty());
   }
 }
@@ -227,7 +226,7 @@ TEST_F(MsgBox, FailingDictionaryLoadShowsNothing) {
   };
   for (size_t i = 0; i < std::size(calls); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(ErrorOf(calls[i]), "source failed");
+    EXPECT_TRUE(Raises<Exception>(calls[i], "source failed"));
     EXPECT_TRUE(dialogs_.calls.empty());
   }
 }

@@ -111,7 +111,7 @@ const char kStandardTree[] =
     "TCustomForm\n"
     "TMenu\n";
 
-using testing::ErrorOf;
+using testing::Raises;
 
 using testing::ClassMethods;
 
@@ -772,8 +772,8 @@ TEST_F(Handlers, AFailingLookupStopsTheHandlerAndClosesItsBrackets) {
       const std::vector<std::string> before = c.texts(object);
       RecordingLocate locate;
       locate.fail_at = k;
-      EXPECT_EQ(ErrorOf([&] { ProcOf(c, object)(locate, object, "1252", "", nullptr); }),
-                "lookup failed");
+      EXPECT_TRUE(Raises<Exception>([&] { ProcOf(c, object)(locate, object, "1252", "", nullptr); },
+                                    "lookup failed"));
       EXPECT_EQ(static_cast<int>(locate.asked.size()), k);
       EXPECT_EQ(c.texts(object), Expected(before, k - 1));
       EXPECT_EQ(c.open_brackets(object), 0);

@@ -13,6 +13,7 @@
 #include "kivo/core/KivoCore.h"
 #include "kivo/rtl/Exceptions.h"
 #include "support/Bytes.h"
+#include "support/Errors.h"
 #include "support/Examples.h"
 #include "support/FailingStream.h"
 #include "support/MemoryReader.h"
@@ -22,6 +23,8 @@ namespace {
 using namespace std::string_literals;
 
 using kivo::EConvertError;
+using kivo::EReadError;
+using kivo::Exception;
 using kivo::IDataRead;
 using kivo::StreamDDReaderClass;
 using kivo::TBinaryStreamDDReader;
@@ -33,6 +36,7 @@ using kivo::testing::BytesStream;
 using kivo::testing::Int32LE;
 using kivo::testing::kNull;
 using kivo::testing::LengthPrefixed;
+using kivo::testing::Raises;
 
 using Row = std::vector<std::string>;  // a record's values, kNull for a null value
 
@@ -236,12 +240,7 @@ TEST(KivoMultiDDReader, PropagatesAFailureOfTheSource) {
   for (const FormatCase& format : Formats()) {
     SCOPED_TRACE(format.name);
     kivo::testing::FailingStream source(format.example, 10, kivo::testing::FailingStream::kNever);
-    try {
-      format.cls()->create(source);
-      ADD_FAILURE() << "no error";
-    } catch (const kivo::EReadError& e) {
-      EXPECT_EQ(e.Message(), "Stream read error");
-    }
+    EXPECT_TRUE(Raises<EReadError>([&] { format.cls()->create(source); }, "Stream read error"));
   }
 }
 
@@ -441,12 +440,7 @@ TEST(KivoMultiDDReader, RejectsDfmCodesThatAreNotIntegers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
-    try {
-      reader.DecodeStr(c.field);
-      ADD_FAILURE() << "no error";
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), c.message);
-    }
+    EXPECT_TRUE(Raises<EConvertError>([&] { reader.DecodeStr(c.field); }, c.message));
   }
 }
 
@@ -455,23 +449,15 @@ TEST(KivoMultiDDReader, DfmConversionErrorLeavesTheReadingOperation) {
   for (const std::string& bytes : {"\"A\"#,\r\n"s, "\"A\",\r\n#,\r\n"s}) {
     SCOPED_TRACE(bytes);
     BytesStream source(bytes);
-    try {
-      TTextDFMStreamDDReader reader(source);
-      ADD_FAILURE() << "no error";
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), "'' is not a valid integer value");
-    }
+    EXPECT_TRUE(Raises<EConvertError>([&] { TTextDFMStreamDDReader reader(source); },
+                                      "'' is not a valid integer value"));
   }
   // Later, _Next fails.
   BytesStream source("\"A\",\r\n#65,\r\n#4294967296,\r\n");
   TTextDFMStreamDDReader reader(source);
   EXPECT_EQ(reader._GetFieldValue(0), "A");
-  try {
-    reader._Next();
-    ADD_FAILURE() << "no error";
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "'4294967296' is not a valid integer value");
-  }
+  EXPECT_TRUE(
+      Raises<EConvertError>([&] { reader._Next(); }, "'4294967296' is not a valid integer value"));
   EXPECT_EQ(reader._GetRecordNo(), 1);
   reader._First();
   EXPECT_EQ(reader._GetFieldValue(0), "A");
@@ -615,12 +601,7 @@ TEST(KivoMultiDDReader, RejectsAMalformedBinaryHeader) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BytesStream source(c.bytes);
-    try {
-      TBinaryStreamDDReader reader(source);
-      ADD_FAILURE() << "no error";
-    } catch (const kivo::Exception& e) {
-      EXPECT_EQ(e.Message(), c.message);
-    }
+    EXPECT_TRUE(Raises<Exception>([&] { TBinaryStreamDDReader reader(source); }, c.message));
   }
 }
 
@@ -632,12 +613,8 @@ TEST(KivoMultiDDReader, MalformedBinaryRecordFailsNextAndChangesNothing) {
   ASSERT_EQ(Current(reader), (Row{"x", kNull}));
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE(attempt);
-    try {
-      reader._Next();
-      ADD_FAILURE() << "no error";
-    } catch (const kivo::Exception& e) {
-      EXPECT_EQ(e.Message(), Malformed("invalid value length (-3) at byte 32"));
-    }
+    EXPECT_TRUE(Raises<Exception>([&] { reader._Next(); },
+                                  Malformed("invalid value length (-3) at byte 32")));
     EXPECT_FALSE(reader._Eof());
     EXPECT_EQ(reader._GetRecordNo(), 1);
     EXPECT_EQ(Current(reader), (Row{"x", kNull}));
@@ -700,12 +677,8 @@ TEST(KivoMultiDDReader, TruncatedBinaryExampleEndsAtTheLastCompleteItem) {
     SCOPED_TRACE(length);
     BytesStream source(kBinaryExample.substr(0, length));
     if (length >= 4 && length < 20) {
-      try {
-        TBinaryStreamDDReader reader(source);
-        ADD_FAILURE() << "no error";
-      } catch (const kivo::Exception& e) {
-        EXPECT_EQ(e.Message(), Malformed("field count (4) larger than the data at byte 0"));
-      }
+      EXPECT_TRUE(Raises<Exception>([&] { TBinaryStreamDDReader reader(source); },
+                                    Malformed("field count (4) larger than the data at byte 0")));
       continue;
     }
     TBinaryStreamDDReader reader(source);

@@ -15,6 +15,7 @@
 
 #include "kivo/rtl/Exceptions.h"
 #include "kivo/rtl/Stream.h"
+#include "support/Errors.h"
 #include "support/Examples.h"
 #include "support/FailingStream.h"
 #include "support/MemoryReader.h"
@@ -22,22 +23,13 @@
 namespace kivo {
 namespace {
 
+using testing::Raises;
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using testing::FailingStream;
 using testing::kNull;
 using testing::MemoryReader;
-
-// Runs `fn` and checks that it throws E with exactly `message`.
-template <class E>
-void ExpectError(const std::function<void()>& fn, const std::string& message) {
-  try {
-    fn();
-    ADD_FAILURE() << "no exception; expected \"" << message << "\"";
-  } catch (const E& e) {
-    EXPECT_EQ(e.Message(), message);
-  }
-}
 
 // The source used throughout: a null value in record 1, an empty one in record 2.
 MemoryReader ExampleSource() {
@@ -417,7 +409,7 @@ TEST(KivoMultiDDWriter, SourceOrCallbackFailureReleasesTheControls) {
           if (ARecord[0] == "b") throw Exception("callback failed");
         };
       }
-      ExpectError<Exception>([&] { WriteToString(writer, source, progress); }, row.message);
+      EXPECT_TRUE(Raises<Exception>([&] { WriteToString(writer, source, progress); }, row.message));
       ExpectControlsBalanced(source);
     }
   }
@@ -447,7 +439,7 @@ TEST(KivoMultiDDWriter, AControlsErrorIsReportedOnlyWhenTheWriteSucceeded) {
       if (row.fail_after > 0) source.FailAfter(row.fail_after);
       FailingStream out("", FailingStream::kNever,
                         row.fail_at < 0 ? FailingStream::kNever : row.fail_at);
-      ExpectError<Exception>([&] { writer.write(source, out, nullptr); }, row.message);
+      EXPECT_TRUE(Raises<Exception>([&] { writer.write(source, out, nullptr); }, row.message));
       ExpectControlsBalanced(source);
       if (row.fail_after == 0 && row.fail_at < 0) {
         EXPECT_TRUE(out.Bytes() == full);  // the whole output, then the error
@@ -485,7 +477,8 @@ TEST(KivoMultiDDWriter, DestinationFailureAtAnyByteIsReported) {
         const int disable_calls = source.disable_calls;
         const int enable_calls = source.enable_calls;
         FailingStream out("", FailingStream::kNever, n);
-        ExpectError<EWriteError>([&] { writer.write(source, out, nullptr); }, "Stream write error");
+        EXPECT_TRUE(
+            Raises<EWriteError>([&] { writer.write(source, out, nullptr); }, "Stream write error"));
         EXPECT_TRUE(out.Bytes() == std::string_view(full).substr(0, static_cast<size_t>(n)));
         EXPECT_EQ(source.disable_calls, disable_calls + 1);
         EXPECT_EQ(source.enable_calls, enable_calls + 1);
@@ -500,12 +493,13 @@ TEST(KivoMultiDDWriter, DestinationFailureAtAnyByteIsReported) {
 TEST(KivoMultiDDWriter, TextWriterWithoutEncoderIsRefused) {
   MemoryReader source = ExampleSource();
   TMemoryStream out;
-  ExpectError<Exception>([&] { _SaveDataToTextStream(source, out, nullptr, ',', '"', nullptr); },
-                         "No encoder given for the text dictionary");
+  EXPECT_TRUE(
+      Raises<Exception>([&] { _SaveDataToTextStream(source, out, nullptr, ',', '"', nullptr); },
+                        "No encoder given for the text dictionary"));
   const fs::path file = fs::temp_directory_path() / "kivo-ddwriter-never-created.ktc";
-  ExpectError<Exception>(
+  EXPECT_TRUE(Raises<Exception>(
       [&] { _SaveDataToTextFile(source, file.string(), nullptr, ',', '"', nullptr); },
-      "No encoder given for the text dictionary");
+      "No encoder given for the text dictionary"));
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(out.Size(), 0);
   EXPECT_EQ(source.disable_calls, 0);
@@ -531,9 +525,9 @@ TEST(KivoMultiDDWriter, BinaryWriterRefusesAValueItsLengthsCannotHold) {
   rows[1].push_back(std::string(kMaxBinaryDDLength + 1, 'x'));
   MemoryReader source({"Key", "Value"}, std::move(rows));
   TMemoryStream out;
-  ExpectError<EWriteError>(
+  EXPECT_TRUE(Raises<EWriteError>(
       [&] { _SaveDataToBinaryStream(source, out, nullptr); },
-      "Value too long for a binary dictionary: field \"Value\", record 2, 2147483648 bytes");
+      "Value too long for a binary dictionary: field \"Value\", record 2, 2147483648 bytes"));
   ExpectControlsBalanced(source);
 }
 
@@ -563,8 +557,9 @@ TEST_F(KivoMultiDDWriterFile, FileInAMissingDirectoryIsNotCreated) {
     SCOPED_TRACE(writer.name);
     MemoryReader source = ExampleSource();
     const std::string path = PathOf("missing/de.dict");
-    ExpectError<EFCreateError>([&] { writer.write(source, path, nullptr); },
-                               "Cannot create file \"" + path + "\". No such file or directory");
+    EXPECT_TRUE(
+        Raises<EFCreateError>([&] { writer.write(source, path, nullptr); },
+                              "Cannot create file \"" + path + "\". No such file or directory"));
     EXPECT_EQ(source.disable_calls, 0);
     EXPECT_EQ(source.enable_calls, 0);
   }
@@ -590,7 +585,7 @@ TEST_F(KivoMultiDDWriterFile, FailedWriteClosesTheFileAndLeavesIt) {
     const std::string path = PathOf(std::string("de.") + writer.name);
     MemoryReader source = ThreeRecords();
     source.FailAfter(2);
-    ExpectError<Exception>([&] { writer.write(source, path, nullptr); }, "source failed");
+    EXPECT_TRUE(Raises<Exception>([&] { writer.write(source, path, nullptr); }, "source failed"));
     ExpectControlsBalanced(source);
     EXPECT_TRUE(fs::exists(path));
     // A writer still holding the file would keep it locked.

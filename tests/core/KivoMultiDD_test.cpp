@@ -19,9 +19,9 @@
 namespace kivo {
 namespace {
 
-using testing::ErrorOf;
 using testing::kNull;
 using testing::MemoryReader;
+using testing::Raises;
 
 using Rows = std::vector<std::vector<std::string>>;
 const std::vector<std::string> kFields = {"DDKey", "CodePage", "SeqNo", "DisplayValue"};
@@ -120,26 +120,27 @@ TEST_F(Dictionary, FieldNamesComeFromFieldsOptionWhenAsked) {
   copy.Assign(dd->FieldsOption());
   EXPECT_EQ(copy.DDKeyField(), "text");
   EXPECT_EQ(copy.SeqNoField(), "");
-  EXPECT_EQ(ErrorOf([&] { dd->SetFieldsOption(nullptr); }),
-            "Cannot assign a nil to a TDDFieldsOption");
-  EXPECT_EQ(ErrorOf([&] {
-              TMultiDictionary d;
-              d.Assign(&copy);
-            }),
-            "Cannot assign a TDDFieldsOption to a TMultiDictionary");
+  EXPECT_TRUE(Raises<EConvertError>([&] { dd->SetFieldsOption(nullptr); },
+                                    "Cannot assign a nil to a TDDFieldsOption"));
+  EXPECT_TRUE(Raises<EConvertError>(
+      [&] {
+        TMultiDictionary d;
+        d.Assign(&copy);
+      },
+      "Cannot assign a TDDFieldsOption to a TMultiDictionary"));
 }
 
 TEST_F(Dictionary, MissingKeyOrValueFieldFailsNamingIt) {
   TMemoryDD* dd = Make({{"a", "b"}});
   dd->fields = {"DDKey", "Translation"};
-  EXPECT_EQ(ErrorOf([&] { dd->GetDisplayValue("a", "", ""); }),
-            "data dictionary: the source has no field \"DisplayValue\".");
+  EXPECT_TRUE(Raises<Exception>([&] { dd->GetDisplayValue("a", "", ""); },
+                                "data dictionary: the source has no field \"DisplayValue\"."));
   dd->SetUseDefaultFields(false);  // FieldsOption is empty
-  EXPECT_EQ(ErrorOf([&] { dd->GetDisplayValue("a", "", ""); }),
-            "data dictionary: the name of the key field is empty.");
+  EXPECT_TRUE(Raises<Exception>([&] { dd->GetDisplayValue("a", "", ""); },
+                                "data dictionary: the name of the key field is empty."));
   dd->FieldsOption()->SetDDKeyField("DDKey");
-  EXPECT_EQ(ErrorOf([&] { dd->GetDisplayValue("a", "", ""); }),
-            "data dictionary: the name of the display value field is empty.");
+  EXPECT_TRUE(Raises<Exception>([&] { dd->GetDisplayValue("a", "", ""); },
+                                "data dictionary: the name of the display value field is empty."));
   EXPECT_FALSE(dd->IsLoaded());
 }
 
@@ -153,8 +154,8 @@ TEST_F(Dictionary, DuplicateHashKeysFailEveryLookupUntilFiltered) {
   };
   dd->OnAfterBuildDD = [&](TObject*) { ++after; };
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(ErrorOf([&] { dd->GetDisplayValue("Open", "1252", "0"); }),
-              "Duplicate hash list entry: Open\t1252\t0");
+    EXPECT_TRUE(Raises<EHashList>([&] { dd->GetDisplayValue("Open", "1252", "0"); },
+                                  "Duplicate hash list entry: Open\t1252\t0"));
     EXPECT_EQ(dd->enable_calls, dd->disable_calls);
   }
   EXPECT_EQ(before, 2);
@@ -202,7 +203,7 @@ TEST_F(Dictionary, AControlsErrorFailsTheBuildUnlessTheBuildFailedFirst) {
     TMemoryDD* dd = Make(row.rows);
     dd->fail_after = row.fail_after;
     dd->fail_enable_controls = true;
-    EXPECT_EQ(ErrorOf([&] { dd->GetDisplayValue("a", "", ""); }), row.error);
+    EXPECT_TRUE(Raises<Exception>([&] { dd->GetDisplayValue("a", "", ""); }, row.error));
     EXPECT_EQ(dd->disable_calls, 1);
     EXPECT_EQ(dd->enable_calls, 1);
     EXPECT_FALSE(dd->IsLoaded());
@@ -218,7 +219,7 @@ TEST_F(Dictionary, AControlsErrorFailsTheBuildUnlessTheBuildFailedFirst) {
 TEST_F(Dictionary, FailedBuildLeavesItUnloadedAndTheNextLookupStartsAfresh) {
   TMemoryDD* dd = Make({{"a", "", "", "1"}, {"b", "", "", "2"}, {"c", "", "", "3"}});
   dd->fail_after = 2;
-  EXPECT_EQ(ErrorOf([&] { dd->GetDisplayValue("a", "", ""); }), "source failed");
+  EXPECT_TRUE(Raises<Exception>([&] { dd->GetDisplayValue("a", "", ""); }, "source failed"));
   EXPECT_EQ(dd->disable_calls, 1);
   EXPECT_EQ(dd->enable_calls, 1);
   EXPECT_FALSE(dd->IsLoaded());
@@ -243,7 +244,7 @@ TEST_F(Dictionary, EmptySourceAnswersEveryKeyWithItself) {
 
 TEST_F(Dictionary, TheBaseClassHasNoSource) {
   auto* dd = new TCustomMultiDD(&form_);
-  EXPECT_EQ(ErrorOf([&] { dd->GetDisplayValue("x", "", ""); }), "Abstract Error");
+  EXPECT_TRUE(Raises<EAbstractError>([&] { dd->GetDisplayValue("x", "", ""); }, "Abstract Error"));
 }
 
 TEST_F(Dictionary, WordByWordTranslatesRunsOfLetters) {
@@ -307,9 +308,10 @@ TEST_F(Dictionary, RenamingKeepsNamesUniqueWithoutRegardToCase) {
   TMemoryDD* main = Make({}, "Main");
   TMemoryDD* other = Make({}, "Other");
   EXPECT_EQ(KivoDDStorage->FindDD("main"), main);
-  EXPECT_EQ(ErrorOf([&] { main->SetDDName("MAIN"); }), "data dictionary: \"MAIN\" already exists.");
-  EXPECT_EQ(ErrorOf([&] { other->SetDDName("main"); }),
-            "data dictionary: \"main\" already exists.");
+  EXPECT_TRUE(Raises<Exception>([&] { main->SetDDName("MAIN"); },
+                                "data dictionary: \"MAIN\" already exists."));
+  EXPECT_TRUE(Raises<Exception>([&] { other->SetDDName("main"); },
+                                "data dictionary: \"main\" already exists."));
   EXPECT_EQ(other->DDName(), "Other");
   main->SetDDName("");
   main->SetDDName("Main");
@@ -328,7 +330,7 @@ TEST_F(Dictionary, RegistryListsNamesInOrderAndFreesWhatItDeletes) {
   EXPECT_EQ(KivoDDStorage->GetDD(0)->DDName(), "A");
   EXPECT_EQ(KivoDDStorage->GetDD(1)->DDName(), "b");
   EXPECT_EQ(KivoDDStorage->GetDD(2)->DDName(), "c");
-  EXPECT_EQ(ErrorOf([] { KivoDDStorage->GetDD(3); }), "List index out of bounds (3)");
+  EXPECT_TRUE(Raises<EListError>([] { KivoDDStorage->GetDD(3); }, "List index out of bounds (3)"));
 
   KivoDDStorage->DeleteDD("a");
   EXPECT_EQ(KivoDDStorage->FindDD("A"), nullptr);
@@ -365,13 +367,9 @@ TEST(CoreLifecycle, ShutDownFreesDictionariesWhoseFormsStillExist) {
   EXPECT_EQ(form.ComponentCount(), 0);  // the form lost its dictionary
   FinalizeCore();                       // unbalanced: ignored
 
-  try {
-    new TMemoryDD(&form);
-    FAIL() << "no error";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(),
-              "The dictionary registry does not exist; call kivo::InitializeCore() first");
-  }
+  EXPECT_TRUE(Raises<Exception>(
+      [&] { new TMemoryDD(&form); },
+      "The dictionary registry does not exist; call kivo::InitializeCore() first"));
   EXPECT_EQ(form.ComponentCount(), 0);
 }
 
@@ -405,7 +403,8 @@ TEST_F(Dictionary, MultiDictionaryHoldsBytesAndAlwaysWritesThem) {
   copy.Assign(&d);
   d.Stream().WriteString("XYZ");
   EXPECT_EQ(copy.Stream().Bytes(), "new");
-  EXPECT_EQ(ErrorOf([&] { copy.Assign(nullptr); }), "Cannot assign a nil to a TMultiDictionary");
+  EXPECT_TRUE(Raises<EConvertError>([&] { copy.Assign(nullptr); },
+                                    "Cannot assign a nil to a TMultiDictionary"));
 
   filer.Write(copy);
   TMultiDictionary back;
@@ -466,8 +465,9 @@ TEST_F(ReaderFedDictionary, FileDictionaryRetriesAMissingFileAtEveryLookup) {
   int before = 0;
   dd->OnBeforeBuildDD = [&](TObject*) { ++before; };
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(ErrorOf([&] { dd->GetDisplayValue("File", "936", ""); }),
-              "Cannot open file \"" + PathOf("main.ktc") + "\". No such file or directory");
+    EXPECT_TRUE(Raises<EFOpenError>(
+        [&] { dd->GetDisplayValue("File", "936", ""); },
+        "Cannot open file \"" + PathOf("main.ktc") + "\". No such file or directory"));
   }
   EXPECT_EQ(before, 2);
   WriteFile("main.ktc", kCsvExample);
@@ -482,22 +482,24 @@ TEST_F(ReaderFedDictionary, FileDictionaryRetriesAMissingFileAtEveryLookup) {
   EXPECT_EQ(dd->GetDisplayValue("File", "", ""), "Akte");
 
   auto* unnamed = new TKivoMultiFileDD(&form_);
-  EXPECT_EQ(ErrorOf([&] { unnamed->GetDisplayValue("x", "", ""); }),
-            "Cannot open file \"\". No such file or directory");
+  EXPECT_TRUE(Raises<EFOpenError>([&] { unnamed->GetDisplayValue("x", "", ""); },
+                                  "Cannot open file \"\". No such file or directory"));
 }
 
 TEST_F(ReaderFedDictionary, TheFileIsHeldAgainstWritersOnlyWhileItBuilds) {
   WriteFile("main.ktc", kCsvExample);
   auto* dd = new TKivoMultiFileDD(&form_);
   dd->SetFileName(PathOf("main.ktc"));
-  std::string during;
+  int building = 0;
   dd->OnBuildingDD = [&](TObject*, const std::string&, const std::string&, const std::string&,
                          bool&) {
-    if (!during.empty()) return;
-    during = ErrorOf([&] { TFileStream writer(PathOf("main.ktc"), fmCreate); });
+    if (building++ > 0) return;
+    EXPECT_TRUE(Raises<EFCreateError>(
+        [&] { TFileStream writer(PathOf("main.ktc"), fmCreate); },
+        "Cannot create file \"" + PathOf("main.ktc") + "\". The file is in use"));
   };
   EXPECT_EQ(dd->GetDisplayValue("File", "936", ""), "Datei");
-  EXPECT_EQ(during, "Cannot create file \"" + PathOf("main.ktc") + "\". The file is in use");
+  EXPECT_GT(building, 0);
   EXPECT_NO_THROW(TFileStream(PathOf("main.ktc"), fmCreate));
 }
 
@@ -509,8 +511,8 @@ TEST_F(ReaderFedDictionary, ReaderIdIsFoundWithoutRegardToCase) {
   EXPECT_EQ(dd->GetDisplayValue("File", "936", ""), "Datei");
   dd->ClearHashTable();
   dd->SetDDReaderID("KivoXml");
-  EXPECT_EQ(ErrorOf([&] { dd->GetDisplayValue("File", "936", ""); }),
-            "dictionary reader ID \"KivoXml\" ,not registered!");
+  EXPECT_TRUE(Raises<Exception>([&] { dd->GetDisplayValue("File", "936", ""); },
+                                "dictionary reader ID \"KivoXml\" ,not registered!"));
 }
 
 TEST_F(ReaderFedDictionary, StreamDictionaryReadsItsStoredBytes) {
@@ -527,8 +529,8 @@ TEST_F(ReaderFedDictionary, StreamDictionaryReadsItsStoredBytes) {
   dd->Dictionary()->Stream().Clear();
   EXPECT_EQ(copy->Dictionary()->Stream().Bytes(), kCsvExample);
   EXPECT_EQ(copy->GetDisplayValue("File", "936", ""), "Datei");
-  EXPECT_EQ(ErrorOf([&] { copy->SetDictionary(nullptr); }),
-            "Cannot assign a nil to a TMultiDictionary");
+  EXPECT_TRUE(Raises<EConvertError>([&] { copy->SetDictionary(nullptr); },
+                                    "Cannot assign a nil to a TMultiDictionary"));
 }
 
 // The dictionaries of the library look key and tail up apart; they answer as the joined hash key

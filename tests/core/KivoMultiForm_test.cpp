@@ -21,7 +21,7 @@
 namespace kivo {
 namespace {
 
-using testing::ErrorOf;
+using testing::Raises;
 
 // The name of a component sender, for the event logs.
 std::string NameOf(const TObject* sender) {
@@ -469,15 +469,14 @@ TEST_F(MultiForm, AFormRenamesItsDictionaryAndFailsWholeWhenTheNameIsTaken) {
       "    DDName = 'Other'\n"
       "  end\n"
       "end\n";
-  const std::string message = ErrorOf([&] { ReadForm(second, TFormReadOptions{}); });
-  EXPECT_NE(message.find("data dictionary: \"MAIN\" already exists."), std::string::npos)
-      << message;
+  const std::string message =
+      "data dictionary: \"MAIN\" already exists. (DDName of Dict (TKivoMultiFileDD) at form:5)";
+  EXPECT_TRUE(Raises<EFormFileError>([&] { ReadForm(second, TFormReadOptions{}); }, message));
   EXPECT_EQ(RegisteredNames(), before);
 
   TMultiFormModule into(nullptr);
-  const std::string into_message = ErrorOf([&] { ReadFormInto(into, second, TFormReadOptions{}); });
-  EXPECT_NE(into_message.find("data dictionary: \"MAIN\" already exists."), std::string::npos)
-      << into_message;
+  EXPECT_TRUE(
+      Raises<EFormFileError>([&] { ReadFormInto(into, second, TFormReadOptions{}); }, message));
   EXPECT_EQ(into.ComponentCount(), 0);
   EXPECT_EQ(RegisteredNames(), before);
 }
@@ -502,7 +501,8 @@ TEST_F(MultiForm, ItemsThatBreakTheListRulesFailTheRead) {
              "        Component = Box\n"
              "      end>\n"
              "  end\n",
-       "component: \"Box\" already added."},
+       "component: \"Box\" already added. (ReplaceComs[1].Component of R (TKivoMultiReplacer) at "
+       "form:10)"},
       {"one component in both lists",
        box + "  object R: TKivoMultiReplacer\n"
              "    ReplaceComs = <\n"
@@ -514,7 +514,8 @@ TEST_F(MultiForm, ItemsThatBreakTheListRulesFailTheRead) {
              "        Component = Box\n"
              "      end>\n"
              "  end\n",
-       "component: \"Box\" already added in replace list."},
+       "component: \"Box\" already added in replace list. (UnReplaceComs[0].Component of R "
+       "(TKivoMultiReplacer) at form:11)"},
       {"one form class twice, in other letter case",
        "  object E: TKivoMultiScreenEye\n"
        "    ReplaceDatas = <\n"
@@ -525,7 +526,8 @@ TEST_F(MultiForm, ItemsThatBreakTheListRulesFailTheRead) {
        "        FormClassName = 'tmainform'\n"
        "      end>\n"
        "  end\n",
-       "form class: \"tmainform\" already added."},
+       "form class: \"tmainform\" already added. (ReplaceDatas[1].FormClassName of E "
+       "(TKivoMultiScreenEye) at form:8)"},
       {"one component name twice in an entry",
        "  object E: TKivoMultiScreenEye\n"
        "    ReplaceDatas = <\n"
@@ -542,13 +544,14 @@ TEST_F(MultiForm, ItemsThatBreakTheListRulesFailTheRead) {
        "          end>\n"
        "      end>\n"
        "  end\n",
-       "component: \"Panel1\" already added."},
+       "component: \"Panel1\" already added. "
+       "(ReplaceDatas[0].ReplaceForms[0].ReplaceComs[1].ComName of E (TKivoMultiScreenEye) at "
+       "form:12)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string text = "object M: TMultiFormModule\n" + c.body + "end\n";
-    const std::string message = ErrorOf([&] { ReadForm(text, TFormReadOptions{}); });
-    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_TRUE(Raises<EFormFileError>([&] { ReadForm(text, TFormReadOptions{}); }, c.message));
   }
 }
 
@@ -639,7 +642,8 @@ TEST_F(MultiForm, EventsAreBoundToTheRootsMethodsByName) {
   module->calls.clear();
 
   // The file dictionary's file does not exist: its build fails after OnBeforeBuildDD.
-  EXPECT_THROW(file->GetDisplayValue("Open", "", ""), EFOpenError);
+  EXPECT_TRUE(Raises<EFOpenError>([&] { file->GetDisplayValue("Open", "", ""); },
+                                  "Cannot open file \"dd\\main.ktf\". No such file or directory"));
   ASSERT_TRUE(file->OnAfterBuildDD);
   file->OnAfterBuildDD(file);
   bool accept = true;

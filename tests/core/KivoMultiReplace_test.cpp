@@ -52,7 +52,7 @@ std::string ChainedDictionary(const std::vector<std::string>& keys) {
   return testing::CsvDictionary(rows);
 }
 
-using testing::ErrorOf;
+using testing::Raises;
 
 using testing::ClassMethods;
 
@@ -488,7 +488,7 @@ TEST_F(Walk, AHandlerErrorLeavesTheWalkAndKeepsWhatWasTranslated) {
   auto* later = Control<TButton>(&form_, &form_, "Later");
   ScopedHandler failing(TCustomLabel::StaticClass(), FailingHandler);
 
-  EXPECT_EQ(ErrorOf([&] { WalkForm(&form_); }), "handler failed");
+  EXPECT_TRUE(Raises<Exception>([&] { WalkForm(&form_); }, "handler failed"));
   EXPECT_EQ(form_.Text(), "F'");
   EXPECT_EQ(ok->Text(), "OK'");
   EXPECT_EQ(label->Hint(), "Label hint'");  // the walk's own step ran before the handler
@@ -496,8 +496,8 @@ TEST_F(Walk, AHandlerErrorLeavesTheWalkAndKeepsWhatWasTranslated) {
   EXPECT_EQ(later->Text(), "Later");
 
   TReplaceList list;
-  EXPECT_EQ(ErrorOf([&] { dd_->ReplaceCom(label, "1252", "", nullptr, false, list); }),
-            "handler failed");
+  EXPECT_TRUE(Raises<Exception>([&] { dd_->ReplaceCom(label, "1252", "", nullptr, false, list); },
+                                "handler failed"));
   EXPECT_FALSE(list.Contains(label));
 }
 
@@ -599,7 +599,8 @@ TEST(MultiReplaceOption, FontIsCopiedIntoTheOwnedFont) {
   option.SetFont(&font);
   EXPECT_EQ(option.Font(), own);
   EXPECT_TRUE(option.Font()->Equals(font));
-  EXPECT_EQ(ErrorOf([&] { option.SetFont(nullptr); }), "Cannot assign a nil to a TFont");
+  EXPECT_TRUE(
+      Raises<EConvertError>([&] { option.SetFont(nullptr); }, "Cannot assign a nil to a TFont"));
 }
 
 TEST(MultiReplaceOption, AssignCopiesEverySettingAndRefusesOtherSources) {
@@ -629,10 +630,10 @@ TEST(MultiReplaceOption, AssignCopiesEverySettingAndRefusesOtherSources) {
 
   TMultiReplaceOption fresh;
   TFont font;
-  EXPECT_EQ(ErrorOf([&] { fresh.Assign(nullptr); }),
-            "Cannot assign a nil to a TMultiReplaceOption");
-  EXPECT_EQ(ErrorOf([&] { fresh.Assign(&font); }),
-            "Cannot assign a TFont to a TMultiReplaceOption");
+  EXPECT_TRUE(Raises<EConvertError>([&] { fresh.Assign(nullptr); },
+                                    "Cannot assign a nil to a TMultiReplaceOption"));
+  EXPECT_TRUE(Raises<EConvertError>([&] { fresh.Assign(&font); },
+                                    "Cannot assign a TFont to a TMultiReplaceOption"));
   EXPECT_EQ(fresh.DDName(), "");
   EXPECT_TRUE(fresh.ReplaceSelf());
 }

@@ -45,7 +45,7 @@ std::string Dictionary(const std::vector<std::string>& keys) {
   return testing::CsvDictionary(rows);
 }
 
-using testing::ErrorOf;
+using testing::Raises;
 
 using testing::ClassMethods;
 
@@ -339,7 +339,7 @@ TEST_F(Replacer, ComponentWritersKeepEachComponentInOneItemOfOneList) {
     EXPECT_EQ(set(c.first_in_replace, panel_)(), panel_);
     auto second = set(c.second_in_replace, panel_);
     TComponent* kept = nullptr;
-    EXPECT_EQ(ErrorOf([&] { kept = second(); }), c.message);
+    EXPECT_TRUE(Raises<Exception>([&] { kept = second(); }, c.message));
     // The failing item keeps its former component.
     TComponent* former =
         c.second_in_replace
@@ -356,8 +356,8 @@ TEST_F(Replacer, WritingTheCurrentComponentAgainOrNullPasses) {
   TReplaceCom* item = AddReplaceCom(panel_);
   auto* un = replacer_->UnReplaceComs()->Add<TUnReplaceCom>();
   un->SetComponent(button_);
-  EXPECT_EQ(ErrorOf([&] { item->SetComponent(panel_); }), "no error");
-  EXPECT_EQ(ErrorOf([&] { un->SetComponent(button_); }), "no error");
+  EXPECT_NO_THROW(item->SetComponent(panel_));
+  EXPECT_NO_THROW(un->SetComponent(button_));
   EXPECT_EQ(item->Component(), panel_);
   EXPECT_EQ(un->Component(), button_);
   item->SetComponent(nullptr);
@@ -365,7 +365,7 @@ TEST_F(Replacer, WritingTheCurrentComponentAgainOrNullPasses) {
   EXPECT_EQ(item->Component(), nullptr);
   EXPECT_EQ(un->Component(), nullptr);
   // Now free for the other list.
-  EXPECT_EQ(ErrorOf([&] { un->SetComponent(panel_); }), "no error");
+  EXPECT_NO_THROW(un->SetComponent(panel_));
 }
 
 TEST_F(Replacer, FindComAndDisplayNames) {
@@ -407,7 +407,7 @@ TEST_F(Replacer, ADestroyedComponentLeavesItsItemsEmpty) {
   EXPECT_EQ(un->Component(), nullptr);
   EXPECT_EQ(replacer_->ReplaceComs()->Count(), 2);
   EXPECT_EQ(replacer_->UnReplaceComs()->Count(), 1);
-  EXPECT_EQ(ErrorOf([&] { replacer_->Replace(); }), "no error");
+  EXPECT_NO_THROW(replacer_->Replace());
   EXPECT_EQ(form_->Text(), "Main form'");
   EXPECT_EQ(label_->Text(), "Name:'");
 }
@@ -490,7 +490,7 @@ TEST_F(Replacer, AFailingPassLeavesReplaceWithoutOnAfterReplaced) {
     int after = 0;
     replacer_->OnBeforeReplace = [&before](TObject*) { ++before; };
     replacer_->OnAfterReplaced = [&after](TObject*) { ++after; };
-    EXPECT_EQ(ErrorOf([&] { replacer_->Replace(); }), "lookup failed");
+    EXPECT_TRUE(Raises<Exception>([&] { replacer_->Replace(); }, "lookup failed"));
     EXPECT_EQ(before, 1);
     EXPECT_EQ(after, 0);
     // Texts translated before the failure stay translated.
@@ -561,10 +561,10 @@ TEST_F(Replacer, ACopyThatWouldBreakTheListsFailsAndChangesNothing) {
   TKivoMultiReplacer other(nullptr);
   other.UnReplaceComs()->Add<TUnReplaceCom>()->SetComponent(panel_);
   other.ReplaceComs()->Add<TReplaceCom>()->SetComponent(button_);
-  EXPECT_EQ(ErrorOf([&] { other.SetReplaceComs(replacer_->ReplaceComs()); }),
-            "component: \"Panel1\" already added in unreplace list.");
-  EXPECT_EQ(ErrorOf([&] { other.SetUnReplaceComs(replacer_->UnReplaceComs()); }),
-            "component: \"Button1\" already added in replace list.");
+  EXPECT_TRUE(Raises<Exception>([&] { other.SetReplaceComs(replacer_->ReplaceComs()); },
+                                "component: \"Panel1\" already added in unreplace list."));
+  EXPECT_TRUE(Raises<Exception>([&] { other.SetUnReplaceComs(replacer_->UnReplaceComs()); },
+                                "component: \"Button1\" already added in replace list."));
   ASSERT_EQ(other.ReplaceComs()->Count(), 1);
   EXPECT_EQ(other.ReplaceComs()->Items(0)->Component(), button_);
   ASSERT_EQ(other.UnReplaceComs()->Count(), 1);
@@ -575,8 +575,8 @@ TEST_F(Replacer, CopyingFromACollectionWithoutReplacer) {
   // Without a replacer the items still refuse a component twice, but nobody watches it.
   TReplaceComs loose(nullptr);
   loose.Add<TReplaceCom>()->SetComponent(panel_);
-  EXPECT_EQ(ErrorOf([&] { loose.Add<TReplaceCom>()->SetComponent(panel_); }),
-            "component: \"Panel1\" already added.");
+  EXPECT_TRUE(Raises<Exception>([&] { loose.Add<TReplaceCom>()->SetComponent(panel_); },
+                                "component: \"Panel1\" already added."));
   loose.Delete(1);
   TUnReplaceComs loose_un(nullptr);
   loose_un.Add<TUnReplaceCom>()->SetComponent(label_);
@@ -597,13 +597,14 @@ TEST_F(Replacer, AssigningACollectionToItselfOrFromAnotherClass) {
   replacer_->SetReplaceComs(replacer_->ReplaceComs());
   ASSERT_EQ(replacer_->ReplaceComs()->Count(), 1);
   EXPECT_EQ(replacer_->ReplaceComs()->Items(0)->Component(), panel_);
-  EXPECT_EQ(ErrorOf([&] { replacer_->SetReplaceComs(nullptr); }),
-            "Cannot assign a nil to a TReplaceComs");
-  EXPECT_EQ(ErrorOf([&] { replacer_->ReplaceComs()->Assign(replacer_->UnReplaceComs()); }),
-            "no error");  // an empty collection copies
+  EXPECT_TRUE(Raises<EConvertError>([&] { replacer_->SetReplaceComs(nullptr); },
+                                    "Cannot assign a nil to a TReplaceComs"));
+  EXPECT_NO_THROW(
+      replacer_->ReplaceComs()->Assign(replacer_->UnReplaceComs()));  // an empty collection copies
   replacer_->UnReplaceComs()->Add<TUnReplaceCom>()->SetComponent(button_);
-  EXPECT_EQ(ErrorOf([&] { replacer_->ReplaceComs()->Assign(replacer_->UnReplaceComs()); }),
-            "Cannot assign a TUnReplaceCom to a TReplaceCom");
+  EXPECT_TRUE(
+      Raises<EConvertError>([&] { replacer_->ReplaceComs()->Assign(replacer_->UnReplaceComs()); },
+                            "Cannot assign a TUnReplaceCom to a TReplaceCom"));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ std::string Dictionary(const std::vector<std::string>& keys) {
   return testing::CsvDictionary(rows);
 }
 
-using testing::ErrorOf;
+using testing::Raises;
 
 using testing::ClassMethods;
 
@@ -374,8 +374,8 @@ TEST_F(ScreenEye, NameWritersRefuseDuplicatesWithTheirMessages) {
   TMultiReplaceForm* entry = AddEntry("TEyeMainForm", "Self", "1252");
   TMultiReplaceData* data = eye_->ReplaceDatas()->Items(0);
   auto* other = eye_->ReplaceDatas()->Add<TMultiReplaceData>();
-  EXPECT_EQ(ErrorOf([&] { other->SetFormClassName("teyemainform"); }),
-            "form class: \"teyemainform\" already added.");
+  EXPECT_TRUE(Raises<Exception>([&] { other->SetFormClassName("teyemainform"); },
+                                "form class: \"teyemainform\" already added."));
   EXPECT_EQ(other->FormClassName(), "");
   data->SetFormClassName("TEYEMAINFORM");  // a change of letter case only
   EXPECT_EQ(data->FormClassName(), "TEyeMainForm");
@@ -387,10 +387,10 @@ TEST_F(ScreenEye, NameWritersRefuseDuplicatesWithTheirMessages) {
   auto* com = entry->ReplaceComs()->Add<TMultiReplaceCom2>();
   com->SetComName("Button1");
   auto* second = entry->ReplaceComs()->Add<TMultiReplaceCom2>();
-  EXPECT_EQ(ErrorOf([&] { second->SetComName("MEMO1"); }),
-            "component: \"MEMO1\" already added in unreplace list.");
-  EXPECT_EQ(ErrorOf([&] { second->SetComName("button1"); }),
-            "component: \"button1\" already added.");
+  EXPECT_TRUE(Raises<Exception>([&] { second->SetComName("MEMO1"); },
+                                "component: \"MEMO1\" already added in unreplace list."));
+  EXPECT_TRUE(Raises<Exception>([&] { second->SetComName("button1"); },
+                                "component: \"button1\" already added."));
   EXPECT_EQ(second->ComName(), "");
   com->SetComName("BUTTON1");
   EXPECT_EQ(com->ComName(), "Button1");
@@ -439,10 +439,10 @@ TEST_F(ScreenEye, CopyingReplaceDatasCopiesTheWholeTree) {
   EXPECT_EQ(e->ReplaceComs()->Owner(), e);
 
   // Other destinations fail.
-  EXPECT_EQ(ErrorOf([&] { e->ReplaceComs()->Items(0)->Assign(data); }),
-            "Cannot assign a TMultiReplaceData to a TMultiReplaceCom2");
-  EXPECT_EQ(ErrorOf([&] { data->Assign(e); }),
-            "Cannot assign a TMultiReplaceForm to a TMultiReplaceData");
+  EXPECT_TRUE(Raises<EConvertError>([&] { e->ReplaceComs()->Items(0)->Assign(data); },
+                                    "Cannot assign a TMultiReplaceData to a TMultiReplaceCom2"));
+  EXPECT_TRUE(Raises<EConvertError>([&] { data->Assign(e); },
+                                    "Cannot assign a TMultiReplaceForm to a TMultiReplaceData"));
 }
 
 // --- Hooking

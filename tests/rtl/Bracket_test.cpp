@@ -5,9 +5,12 @@
 #include <string>
 
 #include "kivo/rtl/Exceptions.h"
+#include "support/Errors.h"
 
 namespace kivo {
 namespace {
+
+using testing::Raises;
 
 // An owner of an update bracket whose BeginUpdate and EndUpdate fail on demand.
 struct Target {
@@ -26,17 +29,6 @@ struct Target {
   }
 };
 
-// Runs `f` and answers the message of the Exception it raised, or "no error".
-template <class F>
-std::string ErrorOf(F f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "no error";
-}
-
 TEST(Bracket, TheClosingErrorPropagatesOnlyWhenTheScopeIsLeftNormally) {
   struct Row {
     const char* name;
@@ -44,7 +36,7 @@ TEST(Bracket, TheClosingErrorPropagatesOnlyWhenTheScopeIsLeftNormally) {
     bool end_fails;
     const char* error;
   } rows[] = {
-      {"both succeed", false, false, "no error"},
+      {"both succeed", false, false, nullptr},
       {"EndUpdate fails after the body", false, true, "end failed"},
       {"the body fails", true, false, "body failed"},
       {"both fail: the body's error wins", true, true, "body failed"},
@@ -53,13 +45,17 @@ TEST(Bracket, TheClosingErrorPropagatesOnlyWhenTheScopeIsLeftNormally) {
     SCOPED_TRACE(row.name);
     Target target;
     target.fail_end = row.end_fails;
-    EXPECT_EQ(ErrorOf([&] {
-                TUpdateScope<Target> update(target);
-                EXPECT_EQ(target.begins, 1);
-                EXPECT_EQ(target.ends, 0);
-                if (row.body_fails) throw Exception("body failed");
-              }),
-              row.error);
+    auto scope = [&] {
+      TUpdateScope<Target> update(target);
+      EXPECT_EQ(target.begins, 1);
+      EXPECT_EQ(target.ends, 0);
+      if (row.body_fails) throw Exception("body failed");
+    };
+    if (row.error == nullptr) {
+      EXPECT_NO_THROW(scope());
+    } else {
+      EXPECT_TRUE(Raises<Exception>(scope, row.error));
+    }
     EXPECT_EQ(target.begins, 1);
     EXPECT_EQ(target.ends, 1);
   }
@@ -70,11 +66,12 @@ TEST(Bracket, NestedBracketsEachCloseOnceAndTheFirstErrorWins) {
   Target inner;
   outer.fail_end = true;
   inner.fail_end = true;
-  EXPECT_EQ(ErrorOf([&] {
-              TUpdateScope<Target> outer_update(outer);
-              TUpdateScope<Target> inner_update(inner);  // closed first; its error unwinds
-            }),
-            "end failed");
+  EXPECT_TRUE(Raises<Exception>(
+      [&] {
+        TUpdateScope<Target> outer_update(outer);
+        TUpdateScope<Target> inner_update(inner);  // closed first; its error unwinds
+      },
+      "end failed"));
   EXPECT_EQ(inner.ends, 1);
   EXPECT_EQ(outer.ends, 1);
 }
@@ -96,11 +93,12 @@ TEST(Bracket, ABracketInADestructorDuringUnwindingStillReportsItsOwnError) {
       }
     }
   };
-  EXPECT_EQ(ErrorOf([&] {
-              Cleanup cleanup{target, seen};
-              throw Exception("body failed");
-            }),
-            "body failed");
+  EXPECT_TRUE(Raises<Exception>(
+      [&] {
+        Cleanup cleanup{target, seen};
+        throw Exception("body failed");
+      },
+      "body failed"));
   EXPECT_EQ(seen, "end failed");
   EXPECT_EQ(target.ends, 1);
 }
@@ -117,19 +115,20 @@ TEST(Bracket, CloseEndsTheBracketEarlyAndOnlyOnce) {
 
   // A failing Close reports its error; the destructor does not close again.
   target.fail_end = true;
-  EXPECT_EQ(ErrorOf([&] {
-              TUpdateScope<Target> update(target);
-              update.Close();
-              ADD_FAILURE() << "Close did not throw";
-            }),
-            "end failed");
+  EXPECT_TRUE(Raises<Exception>(
+      [&] {
+        TUpdateScope<Target> update(target);
+        update.Close();
+        ADD_FAILURE() << "Close did not throw";
+      },
+      "end failed"));
   EXPECT_EQ(target.ends, 2);
 }
 
 TEST(Bracket, AFailedOpeningLeavesNothingToClose) {
   Target target;
   target.fail_begin = true;
-  EXPECT_EQ(ErrorOf([&] { TUpdateScope<Target> update(target); }), "begin failed");
+  EXPECT_TRUE(Raises<Exception>([&] { TUpdateScope<Target> update(target); }, "begin failed"));
   EXPECT_EQ(target.ends, 0);
 }
 

@@ -8,9 +8,12 @@
 #include "kivo/rtl/Collection.h"
 #include "kivo/rtl/Component.h"
 #include "kivo/rtl/Exceptions.h"
+#include "support/Errors.h"
 
 namespace kivo {
 namespace {
+
+using testing::Raises;
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TStyle { stBold, stItalic, stUnderline };
@@ -154,12 +157,8 @@ TEST(ClassModel, FindClassIgnoresCaseAndKnowsThePlatformClasses) {
   EXPECT_EQ(FindClass("tcomponent"), TComponent::StaticClass());
   EXPECT_EQ(FindClass("TWIDGET"), TWidget::StaticClass());  // registered by its definition
   EXPECT_EQ(FindClass("TNoSuchClass"), nullptr);
-  try {
-    GetClass("TNoSuchClass");
-    FAIL() << "no error";
-  } catch (const EClassNotFound& e) {
-    EXPECT_EQ(e.Message(), "Class TNoSuchClass not found");
-  }
+  EXPECT_TRUE(
+      Raises<EClassNotFound>([&] { GetClass("TNoSuchClass"); }, "Class TNoSuchClass not found"));
   UnRegisterClass(TWideWidget::StaticClass());
   EXPECT_EQ(FindClass("TWideWidget"), nullptr);
   RegisterClass(TWideWidget::StaticClass());
@@ -169,12 +168,8 @@ TEST(ClassModel, FindClassIgnoresCaseAndKnowsThePlatformClasses) {
 
 TEST(ClassModel, AnotherClassWithATakenNameIsRefused) {
   static TClassInfo impostor("TWidget", TComponent::StaticClass());
-  try {
-    RegisterClass(&impostor);
-    FAIL() << "no error";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "A class named TWidget already exists");
-  }
+  EXPECT_TRUE(
+      Raises<Exception>([&] { RegisterClass(&impostor); }, "A class named TWidget already exists"));
   EXPECT_EQ(FindClass("TWidget"), TWidget::StaticClass());
 }
 
@@ -187,12 +182,8 @@ TEST(ClassModel, FactoriesOnlyWhereAClassCanBeCreated) {
   TComponent* w = GetClass("TWideWidget")->CreateComponent(&owner);
   EXPECT_EQ(w->ClassName(), "TWideWidget");
   EXPECT_EQ(owner.Components(0), w);
-  try {
-    TOptions::StaticClass()->CreateComponent(&owner);
-    FAIL() << "no error";
-  } catch (const EComponentError& e) {
-    EXPECT_EQ(e.Message(), "Class TOptions cannot be created");
-  }
+  EXPECT_TRUE(Raises<EComponentError>([&] { TOptions::StaticClass()->CreateComponent(&owner); },
+                                      "Class TOptions cannot be created"));
 }
 
 TEST(ClassModel, PropertiesInDeclarationOrderAncestorsFirst) {
@@ -308,12 +299,9 @@ TEST(ClassModel, EventsBindToPublishedMethodsByName) {
   w->OnMeasure(w, size);
   EXPECT_EQ(size, 42);
 
-  try {
-    on_click->set_method(*w, &form, form.ClassType()->FindMethod("Measure"));
-    FAIL() << "no error";
-  } catch (const EPropertyError& e) {
-    EXPECT_EQ(e.Message(), "Method Measure does not match the signature of event OnClick");
-  }
+  EXPECT_TRUE(Raises<EPropertyError>(
+      [&] { on_click->set_method(*w, &form, form.ClassType()->FindMethod("Measure")); },
+      "Method Measure does not match the signature of event OnClick"));
   EXPECT_EQ(on_click->get_method(*w), "ButtonClick");
 
   // Bound in code: no method name to write; cleared: unbound.

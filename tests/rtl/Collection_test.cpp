@@ -9,9 +9,12 @@
 
 #include "kivo/rtl/Component.h"
 #include "kivo/rtl/Exceptions.h"
+#include "support/Errors.h"
 
 namespace kivo {
 namespace {
+
+using testing::Raises;
 
 class TColumn : public TCollectionItem {
   KIVO_CLASS(TColumn, TCollectionItem)
@@ -115,12 +118,7 @@ TEST(Collection, BadIndexesRaiseTheListError) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    try {
-      r.call();
-      ADD_FAILURE() << "no error";
-    } catch (const EListError& e) {
-      EXPECT_EQ(e.Message(), r.message);
-    }
+    EXPECT_TRUE(Raises<EListError>(r.call, r.message));
   }
   EXPECT_EQ(cols.Count(), 1);
 }
@@ -158,22 +156,15 @@ TEST(Collection, AssignWithItemsThatCannotCopyFailsAtTheFirstItem) {
   TCollection source(TPlainItem::StaticClass());
   source.Add();
   TCollection dest(TPlainItem::StaticClass());
-  try {
-    dest.Assign(&source);
-    FAIL() << "no error";
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "Cannot assign a TPlainItem to a TPlainItem");
-  }
+  EXPECT_TRUE(Raises<EConvertError>([&] { dest.Assign(&source); },
+                                    "Cannot assign a TPlainItem to a TPlainItem"));
   // The update bracket is closed on the way out.
   EXPECT_EQ(dest.UpdateCount(), 0);
-  try {
-    dest.Assign(nullptr);
-    FAIL() << "no error";
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "Cannot assign a nil to a TCollection");
-  }
+  EXPECT_TRUE(
+      Raises<EConvertError>([&] { dest.Assign(nullptr); }, "Cannot assign a nil to a TCollection"));
   TComponent c(nullptr);
-  EXPECT_THROW(dest.Assign(&c), EConvertError);
+  EXPECT_TRUE(Raises<EConvertError>([&] { dest.Assign(&c); },
+                                    "Cannot assign a TComponent to a TCollection"));
 }
 
 // The closing EndUpdate of Assign and Clear runs Update, which may fail.
@@ -233,12 +224,7 @@ TEST(Collection, UpdateBracketsDeferChanges) {
 
 TEST(Collection, ItemsNeedAnItemClass) {
   TCollection c(TComponent::StaticClass());
-  try {
-    c.Add();
-    FAIL() << "no error";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Collection has no item class");
-  }
+  EXPECT_TRUE(Raises<Exception>([&] { c.Add(); }, "Collection has no item class"));
   // The base item class itself can be created.
   TCollection base(TCollectionItem::StaticClass());
   EXPECT_NO_THROW(base.Add());

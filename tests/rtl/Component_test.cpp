@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "kivo/rtl/Exceptions.h"
+#include "support/Errors.h"
 
 namespace kivo {
 namespace {
+
+using testing::Raises;
 
 // A component that logs its destruction and its notifications, can watch one other component
 // and can take a sibling down with it.
@@ -84,12 +87,7 @@ TEST(Component, ComponentDestroyedFirstLeavesItsOwner) {
   ASSERT_EQ(form.ComponentCount(), 1);
   EXPECT_EQ(form.Components(0), b);
   EXPECT_EQ(b->ComponentIndex(), 0);
-  try {
-    form.Components(1);
-    FAIL() << "no error";
-  } catch (const EListError& e) {
-    EXPECT_EQ(e.Message(), "List index out of bounds (1)");
-  }
+  EXPECT_TRUE(Raises<EListError>([&] { form.Components(1); }, "List index out of bounds (1)"));
 }
 
 TEST(Component, ChildDestructorThatDestroysASiblingKeepsTeardownSound) {
@@ -245,12 +243,7 @@ TEST(Component, NamesAreIdentifiersUniqueWithoutRegardToCase) {
       b->SetName(r.name);
       EXPECT_EQ(b->Name(), r.name);
     } else {
-      try {
-        b->SetName(r.name);
-        ADD_FAILURE() << "no error";
-      } catch (const EComponentError& e) {
-        EXPECT_EQ(e.Message(), r.message);
-      }
+      EXPECT_TRUE(Raises<EComponentError>([&] { b->SetName(r.name); }, r.message));
       EXPECT_EQ(b->Name(), before);
     }
   }
@@ -271,20 +264,12 @@ TEST(Component, InsertComponentChecksNamesAndTrees) {
   TComponent other(nullptr);
   auto* clash = new TComponent(&other);
   clash->SetName("a");
-  try {
-    form.InsertComponent(clash);
-    FAIL() << "no error";
-  } catch (const EComponentError& e) {
-    EXPECT_EQ(e.Message(), "A component named a already exists");
-  }
+  EXPECT_TRUE(Raises<EComponentError>([&] { form.InsertComponent(clash); },
+                                      "A component named a already exists"));
   EXPECT_EQ(clash->Owner(), &other);
 
-  try {
-    child->InsertComponent(&form);
-    FAIL() << "no error";
-  } catch (const EComponentError& e) {
-    EXPECT_EQ(e.Message(), "Cannot insert TComponent into its own tree");
-  }
+  EXPECT_TRUE(Raises<EComponentError>([&] { child->InsertComponent(&form); },
+                                      "Cannot insert TComponent into its own tree"));
 
   // Moving a component to another owner takes it from the former one.
   clash->SetName("B");

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
+
+#include "support/Errors.h"
 
 namespace kivo {
 namespace {
@@ -43,6 +47,52 @@ TEST(Exceptions, FormatMessageFillsPlaceholdersInOrder) {
   EXPECT_EQ(FormatMessage("%s and %d", {"a", "2"}), "a and 2");
   EXPECT_EQ(FormatMessage("100%% %s %x", {"b"}), "100%% b %x");  // only %s and %d are filled
   EXPECT_EQ(FormatMessage("%s %s", {"only"}), "only %s");        // too few: left as they are
+  // Arguments are copied as they are, so a message can be an argument of another.
+  EXPECT_EQ(FormatMessage("%s at %s:%d", {"50%s of %d", "f%d.dfm", "3"}),
+            "50%s of %d at f%d.dfm:3");
+}
+
+// The check every error test uses must fail, and say why, whenever the call does not raise
+// exactly the error expected.
+TEST(Exceptions, RaisesNamesWhatWasRaisedInstead) {
+  using testing::Raises;
+  struct Row {
+    const char* name;
+    std::function<::testing::AssertionResult()> check;
+    bool passes;
+    const char* explanation;  // of a failure
+  } rows[] = {
+      {"same class and message",
+       [] {
+         return Raises<EListError>([] { throw EListError::IndexError(2); },
+                                   "List index out of bounds (2)");
+       },
+       true, ""},
+      {"a subclass", [] { return Raises<EListError>([] { throw EStringListError("s"); }, "s"); },
+       true, ""},
+      {"nothing raised", [] { return Raises<EListError>([] {}, "m"); }, false,
+       "raised nothing\n  expected kivo::EListError \"m\""},
+      {"another class", [] { return Raises<EListError>([] { throw EConvertError("m"); }, "m"); },
+       false, "raised kivo::EConvertError \"m\"\n  expected kivo::EListError \"m\""},
+      {"the base class",
+       [] { return Raises<EStringListError>([] { throw EListError("m"); }, "m"); }, false,
+       "raised kivo::EListError \"m\"\n  expected kivo::EStringListError \"m\""},
+      {"another message", [] { return Raises<EListError>([] { throw EListError("m2"); }, "m"); },
+       false, "raised kivo::EListError with the message\n    \"m2\"\n  expected\n    \"m\""},
+      {"a longer message", [] { return Raises<EListError>([] { throw EListError("m "); }, "m"); },
+       false, "raised kivo::EListError with the message\n    \"m \"\n  expected\n    \"m\""},
+      {"not a kivo exception",
+       [] { return Raises<Exception>([] { throw std::runtime_error("m"); }, "m"); }, false,
+       "raised std::runtime_error \"m\", not a kivo::Exception\n  expected kivo::Exception \"m\""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const ::testing::AssertionResult result = r.check();
+    EXPECT_EQ(static_cast<bool>(result), r.passes);
+    if (!r.passes) {
+      EXPECT_EQ(std::string(result.message()), r.explanation);
+    }
+  }
 }
 
 }  // namespace

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "kivo/rtl/Exceptions.h"
+#include "support/Errors.h"
 
 namespace kivo {
 namespace {
+
+using testing::Raises;
 
 struct Case {
   std::string format;
@@ -329,12 +332,7 @@ TEST(Format, RejectsBadPlaceholdersWithExactMessages) {
     const std::string expected =
         row.error == kInvalid ? "Format '" + row.format + "' invalid or incompatible with argument"
                               : "No argument for format '" + row.format + "'";
-    try {
-      const std::string result = Format(row.format, row.args);
-      ADD_FAILURE() << "no error; result \"" << result << "\"";
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), expected);
-    }
+    EXPECT_TRUE(Raises<EConvertError>([&] { Format(row.format, row.args); }, expected));
   }
 }
 

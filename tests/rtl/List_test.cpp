@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "kivo/rtl/Exceptions.h"
+#include "support/Errors.h"
 
 namespace kivo {
 namespace {
+
+using testing::Raises;
 
 // A list over the elements of `values_`, so that entries can be told apart by what they point to.
 class List : public ::testing::Test {
@@ -31,15 +34,6 @@ class List : public ::testing::Test {
   TList list_;
 };
 
-void ExpectIndexError(const std::function<void()>& call, const std::string& message) {
-  try {
-    call();
-    ADD_FAILURE() << "no exception, expected: " << message;
-  } catch (const EListError& e) {
-    EXPECT_EQ(e.Message(), message);
-  }
-}
-
 TEST_F(List, BadIndicesRaiseTheIndexError) {
   Fill({0, 1, 2});
   struct Row {
@@ -60,14 +54,14 @@ TEST_F(List, BadIndicesRaiseTheIndexError) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ExpectIndexError(row.call, row.message);
+    EXPECT_TRUE(Raises<EListError>(row.call, row.message));
     EXPECT_EQ(Contents(), (std::vector<int>{0, 1, 2}));
   }
 }
 
 TEST_F(List, FirstAndLastOfAnEmptyListRaise) {
-  ExpectIndexError([&] { list_.First(); }, "List index out of bounds (0)");
-  ExpectIndexError([&] { list_.Last(); }, "List index out of bounds (-1)");
+  EXPECT_TRUE(Raises<EListError>([&] { list_.First(); }, "List index out of bounds (0)"));
+  EXPECT_TRUE(Raises<EListError>([&] { list_.Last(); }, "List index out of bounds (-1)"));
   Fill({4, 5, 6});
   EXPECT_EQ(list_.First(), &values_[4]);
   EXPECT_EQ(list_.Last(), &values_[6]);
@@ -147,8 +141,9 @@ TEST_F(List, SortIsStableAndLeavesTheListAloneWhenCompareThrows) {
   list_.Sort([&](void* a, void* b) { return key(a) - key(b); });
   EXPECT_EQ(Contents(), (std::vector<int>{1, 3, 0, 2}));
 
-  EXPECT_THROW(list_.Sort([](void*, void*) -> int { throw Exception("compare failed"); }),
-               Exception);
+  EXPECT_TRUE(Raises<Exception>(
+      [&] { list_.Sort([](void*, void*) -> int { throw Exception("compare failed"); }); },
+      "compare failed"));
   EXPECT_EQ(Contents(), (std::vector<int>{1, 3, 0, 2}));
 }
 

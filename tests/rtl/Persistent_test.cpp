@@ -8,10 +8,13 @@
 
 #include "kivo/rtl/Exceptions.h"
 #include "kivo/rtl/Stream.h"
+#include "support/Errors.h"
 #include "support/MemoryFiler.h"
 
 namespace kivo {
 namespace {
+
+using testing::Raises;
 
 // Copying: TColor knows how to copy from TRgb (Assign), TRgb knows how to copy into TColor
 // (AssignTo) and TName knows neither.
@@ -74,12 +77,7 @@ TEST(Persistent, AssignDispatchesToTheDestinationThenToTheSource) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    try {
-      r.dest->Assign(r.source);
-      ADD_FAILURE() << "no error";
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), r.message);
-    }
+    EXPECT_TRUE(Raises<EConvertError>([&] { r.dest->Assign(r.source); }, r.message));
   }
   EXPECT_EQ(a.value, 1005);
 }

@@ -6,9 +6,12 @@
 #include <string>
 
 #include "kivo/rtl/Exceptions.h"
+#include "support/Errors.h"
 
 namespace kivo {
 namespace {
+
+using testing::Raises;
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
@@ -83,12 +86,8 @@ TEST(StrUtils, StrToIntRejectsWithExactMessage) {
                        "0x"};
   for (const char* text : bad) {
     SCOPED_TRACE(text);
-    try {
-      StrToInt(text);
-      ADD_FAILURE() << "no error";
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), "'" + std::string(text) + "' is not a valid integer value");
-    }
+    EXPECT_TRUE(Raises<EConvertError>([&] { StrToInt(text); },
+                                      "'" + std::string(text) + "' is not a valid integer value"));
     EXPECT_EQ(StrToIntDef(text, -5), -5);
   }
 }
@@ -96,7 +95,8 @@ TEST(StrUtils, StrToIntRejectsWithExactMessage) {
 TEST(StrUtils, StrToInt64Range) {
   EXPECT_EQ(StrToInt64("9223372036854775807"), INT64_MAX);
   EXPECT_EQ(StrToInt64("-9223372036854775808"), INT64_MIN);
-  EXPECT_THROW(StrToInt64("9223372036854775808"), EConvertError);
+  EXPECT_TRUE(Raises<EConvertError>([] { StrToInt64("9223372036854775808"); },
+                                    "'9223372036854775808' is not a valid integer value"));
   int32_t v = 3;
   EXPECT_FALSE(TryStrToInt("nope", v));
   EXPECT_EQ(v, 3);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kivo/rtl/Exceptions.h"
+#include "support/Errors.h"
 #include "support/FailingStream.h"
 
 namespace kivo {
@@ -22,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FailingStream;
+using testing::Raises;
 
 constexpr int64_t kChunk = TStream::kCopyChunkSize;
 
@@ -36,17 +38,6 @@ TMemoryStream& Fill(TMemoryStream& stream, std::string_view bytes, int64_t posit
   stream.WriteString(bytes);
   stream.SetPosition(position);
   return stream;
-}
-
-// Runs `fn` and checks that it throws E with exactly `message`.
-template <class E>
-void ExpectError(const std::function<void()>& fn, const std::string& message) {
-  try {
-    fn();
-    ADD_FAILURE() << "no exception; expected \"" << message << "\"";
-  } catch (const E& e) {
-    EXPECT_EQ(e.Message(), message);
-  }
 }
 
 std::string SystemText(int error) { return std::strerror(error); }
@@ -118,7 +109,7 @@ TEST(MemoryStream, SeekBeforeTheBeginningFailsAndKeepsThePosition) {
     SCOPED_TRACE(row.message + (" at offset " + std::to_string(row.offset)));
     TMemoryStream s;
     Fill(s, "0123456789", 4);
-    ExpectError<EStreamError>([&] { s.Seek(row.offset, row.origin); }, row.message);
+    EXPECT_TRUE(Raises<EStreamError>([&] { s.Seek(row.offset, row.origin); }, row.message));
     EXPECT_EQ(s.Position(), 4);
   }
 }
@@ -170,7 +161,7 @@ TEST(MemoryStream, LoadFromStreamLeavesTheStreamUnchangedWhenTheSourceFails) {
   FailingStream source(Pattern(100), 50, FailingStream::kNever);
   TMemoryStream s;
   Fill(s, "keep", 2);
-  ExpectError<EReadError>([&] { s.LoadFromStream(source); }, "Stream read error");
+  EXPECT_TRUE(Raises<EReadError>([&] { s.LoadFromStream(source); }, "Stream read error"));
   EXPECT_EQ(s.Bytes(), "keep");
   EXPECT_EQ(s.Position(), 2);
 }
@@ -214,7 +205,7 @@ TEST(Stream, NegativeCountsAndSizesAreRejected) {
     SCOPED_TRACE(row.name);
     TMemoryStream s;
     Fill(s, "abc", 1);
-    ExpectError<EStreamError>([&] { row.call(s); }, row.message);
+    EXPECT_TRUE(Raises<EStreamError>([&] { row.call(s); }, row.message));
     EXPECT_EQ(s.Bytes(), "abc");
     EXPECT_EQ(s.Position(), 1);
   }
@@ -224,7 +215,7 @@ TEST(Stream, ReadBufferPastTheEndFailsWithoutTouchingTheBytesBeyond) {
   TMemoryStream s;
   Fill(s, "abcde", 3);
   char buffer[6] = "xxxxx";
-  ExpectError<EReadError>([&] { s.ReadBuffer(buffer, 4); }, "Stream read error");
+  EXPECT_TRUE(Raises<EReadError>([&] { s.ReadBuffer(buffer, 4); }, "Stream read error"));
   EXPECT_STREQ(buffer, "dexxx");
 
   s.SetPosition(1);
@@ -243,7 +234,7 @@ TEST(Stream, ReadStringReadsExactlyAndRefusesAHugeCountWithoutAllocatingIt) {
 
   // A length read from damaged data: the stream ends long before it.
   s.SetPosition(0);
-  ExpectError<EReadError>([&] { s.ReadString(int64_t{1} << 60); }, "Stream read error");
+  EXPECT_TRUE(Raises<EReadError>([&] { s.ReadString(int64_t{1} << 60); }, "Stream read error"));
 }
 
 TEST(Stream, CopyFromZeroCopiesTheWholeSourceFromItsFirstByte) {
@@ -265,7 +256,7 @@ TEST(Stream, CopyFromACountStartsAtTheSourcePosition) {
   EXPECT_EQ(source.Position(), 7);
 
   // Three bytes left for four asked: nothing of the short chunk is written.
-  ExpectError<EReadError>([&] { dest.CopyFrom(source, 4); }, "Stream read error");
+  EXPECT_TRUE(Raises<EReadError>([&] { dest.CopyFrom(source, 4); }, "Stream read error"));
   EXPECT_EQ(dest.Bytes(), "3456");
 }
 
@@ -306,7 +297,7 @@ TEST(FailingStream, AFailingDestinationStopsCopyFromAtEveryLimit) {
     Fill(source, bytes, 0);
     FailingStream dest("", FailingStream::kNever, limit);
     if (limit < size) {
-      ExpectError<EWriteError>([&] { dest.CopyFrom(source, 0); }, "Stream write error");
+      EXPECT_TRUE(Raises<EWriteError>([&] { dest.CopyFrom(source, 0); }, "Stream write error"));
       EXPECT_EQ(dest.Bytes(), bytes.substr(0, static_cast<size_t>(limit)));
     } else {
       EXPECT_EQ(dest.CopyFrom(source, 0), size);
@@ -324,7 +315,7 @@ TEST(FailingStream, AFailingSourceStopsCopyFromAtEveryLimit) {
     FailingStream source(bytes, limit, FailingStream::kNever);
     TMemoryStream dest;
     if (limit < size) {
-      ExpectError<EReadError>([&] { dest.CopyFrom(source, size); }, "Stream read error");
+      EXPECT_TRUE(Raises<EReadError>([&] { dest.CopyFrom(source, size); }, "Stream read error"));
       EXPECT_LE(dest.Size(), limit);
       EXPECT_EQ(dest.Bytes(), bytes.substr(0, static_cast<size_t>(dest.Size())));
     } else {
@@ -408,7 +399,7 @@ TEST_F(FileStream, ReadsWritesSeeksAndResizesTheFile) {
   {
     TFileStream f(path, fmOpenRead);
     char buffer[10] = {};
-    ExpectError<EReadError>([&] { f.ReadBuffer(buffer, 9); }, "Stream read error");
+    EXPECT_TRUE(Raises<EReadError>([&] { f.ReadBuffer(buffer, 9); }, "Stream read error"));
   }
 }
 
@@ -438,13 +429,11 @@ TEST_F(FileStream, OpenFailuresNameTheFileAndTheReason) {
     const std::string message = row.create_error
                                     ? "Cannot create file \"" + row.path + "\". " + row.reason
                                     : "Cannot open file \"" + row.path + "\". " + row.reason;
-    try {
-      TFileStream f(row.path, row.mode);
-      ADD_FAILURE() << "no exception; expected \"" << message << "\"";
-    } catch (const EStreamError& e) {
-      EXPECT_EQ(e.Message(), message);
-      EXPECT_EQ(dynamic_cast<const EFCreateError*>(&e) != nullptr, row.create_error);
-      EXPECT_EQ(dynamic_cast<const EFOpenError*>(&e) != nullptr, !row.create_error);
+    auto open = [&] { TFileStream f(row.path, row.mode); };
+    if (row.create_error) {
+      EXPECT_TRUE(Raises<EFCreateError>(open, message));
+    } else {
+      EXPECT_TRUE(Raises<EFOpenError>(open, message));
     }
   }
   EXPECT_EQ(ReadFile(existing), "abc");
@@ -456,18 +445,18 @@ TEST_F(FileStream, SystemFailuresCarryTheReason) {
   WriteFile(path, "abc");
   {
     TFileStream reader(path, fmOpenRead);
-    ExpectError<EWriteError>([&] { reader.WriteString("x"); },
-                             "Stream write error. " + SystemText(EBADF));
-    ExpectError<EWriteError>([&] { reader.SetSize(1); },
-                             "Stream write error. " + SystemText(EINVAL));
-    ExpectError<EStreamError>([&] { reader.Seek(-1, soBeginning); },
-                              "Stream seek error. " + SystemText(EINVAL));
+    EXPECT_TRUE(Raises<EWriteError>([&] { reader.WriteString("x"); },
+                                    "Stream write error. " + SystemText(EBADF)));
+    EXPECT_TRUE(Raises<EWriteError>([&] { reader.SetSize(1); },
+                                    "Stream write error. " + SystemText(EINVAL)));
+    EXPECT_TRUE(Raises<EStreamError>([&] { reader.Seek(-1, soBeginning); },
+                                     "Stream seek error. " + SystemText(EINVAL)));
     EXPECT_EQ(reader.Position(), 0);
   }
   {
     TFileStream writer(path, fmOpenWrite);
-    ExpectError<EReadError>([&] { writer.ReadString(1); },
-                            "Stream read error. " + SystemText(EBADF));
+    EXPECT_TRUE(Raises<EReadError>([&] { writer.ReadString(1); },
+                                   "Stream read error. " + SystemText(EBADF)));
   }
   EXPECT_EQ(ReadFile(path), "abc");
 }
@@ -499,11 +488,11 @@ TEST_F(FileStream, ADenyWriteReaderKeepsWritersOut) {
         TFileStream other(path, row.mode);
         EXPECT_EQ(other.Size(), 8);
       } else {
-        ExpectError<EStreamError>([&] { TFileStream other(path, row.mode); }, row.message);
+        EXPECT_TRUE(Raises<EStreamError>([&] { TFileStream other(path, row.mode); }, row.message));
       }
       EXPECT_EQ(ReadFile(path), "original");
     }
-    ExpectError<EFCreateError>([&] { TMemoryStream().SaveToFile(path); }, rows[0].message);
+    EXPECT_TRUE(Raises<EFCreateError>([&] { TMemoryStream().SaveToFile(path); }, rows[0].message));
     EXPECT_EQ(reader.ReadString(8), "original");
   }
   {
@@ -518,8 +507,9 @@ TEST_F(FileStream, AWriterKeepsDenyWriteReadersOut) {
   TFileStream writer(path, fmCreate);
   writer.WriteString("partial");
   const std::string message = "Cannot open file \"" + path + "\". The file is in use";
-  ExpectError<EFOpenError>([&] { TFileStream(path, fmOpenRead | fmShareDenyWrite); }, message);
-  ExpectError<EFOpenError>([&] { TMemoryStream().LoadFromFile(path); }, message);
+  EXPECT_TRUE(
+      Raises<EFOpenError>([&] { TFileStream(path, fmOpenRead | fmShareDenyWrite); }, message));
+  EXPECT_TRUE(Raises<EFOpenError>([&] { TMemoryStream().LoadFromFile(path); }, message));
   TFileStream plain_reader(path, fmOpenRead);
   EXPECT_EQ(plain_reader.ReadString(7), "partial");
 }

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "kivo/rtl/Exceptions.h"
+#include "support/Errors.h"
 
 namespace kivo {
 namespace {
+
+using testing::Raises;
 
 using Lines = std::vector<std::string>;
 
@@ -22,17 +25,6 @@ Lines Contents(const TStrings& list) {
 
 void Fill(TStrings& list, const Lines& lines) {
   for (const std::string& s : lines) list.Add(s);
-}
-
-// Runs `call` and expects an exception of class E with exactly `message`.
-template <class E>
-void ExpectError(const std::function<void()>& call, const std::string& message) {
-  try {
-    call();
-    ADD_FAILURE() << "no exception, expected: " << message;
-  } catch (const E& e) {
-    EXPECT_EQ(e.Message(), message);
-  }
 }
 
 TEST(StringList, BadIndicesRaiseTheListIndexError) {
@@ -59,7 +51,7 @@ TEST(StringList, BadIndicesRaiseTheListIndexError) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ExpectError<EListError>(row.call, row.message);
+    EXPECT_TRUE(Raises<EListError>(row.call, row.message));
     EXPECT_EQ(Contents(list), (Lines{"a", "b", "c"}));
   }
 }
@@ -82,7 +74,7 @@ TEST(StringList, SortedListRefusesPositionalChanges) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ExpectError<EStringListError>(row.call, "Operation not allowed on sorted list");
+    EXPECT_TRUE(Raises<EStringListError>(row.call, "Operation not allowed on sorted list"));
     EXPECT_EQ(Contents(list), (Lines{"a", "b"}));
   }
 }
@@ -155,8 +147,8 @@ TEST(StringList, SortedAddAppliesTheDuplicatesMode) {
     int changes = 0;
     list.OnChange = [&](TObject*) { ++changes; };
     if (row.index < 0) {
-      ExpectError<EStringListError>([&] { list.AddObject("b", &second); },
-                                    "String list does not allow duplicates");
+      EXPECT_TRUE(Raises<EStringListError>([&] { list.AddObject("b", &second); },
+                                           "String list does not allow duplicates"));
     } else {
       EXPECT_EQ(list.AddObject("b", &second), row.index);
     }
@@ -225,7 +217,7 @@ TEST(StringList, CustomSortComparesByIndex) {
   EXPECT_EQ(Contents(list), (Lines{"a", "e", "bb", "dd", "ccc"}));
 
   auto failing = [](const TStringList&, int, int) -> int { throw Exception("compare failed"); };
-  EXPECT_THROW(list.CustomSort(failing), Exception);
+  EXPECT_TRUE(Raises<Exception>([&] { list.CustomSort(failing); }, "compare failed"));
   EXPECT_EQ(Contents(list), (Lines{"a", "e", "bb", "dd", "ccc"}));
 }
 
@@ -382,9 +374,10 @@ TEST(Strings, AssignFromAnotherClassRaises) {
   TStringList list;
   Fill(list, {"kept"});
   TPersistent other;
-  ExpectError<EConvertError>([&] { list.Assign(&other); },
-                             "Cannot assign a TPersistent to a TStringList");
-  ExpectError<EConvertError>([&] { list.Assign(nullptr); }, "Cannot assign a nil to a TStringList");
+  EXPECT_TRUE(Raises<EConvertError>([&] { list.Assign(&other); },
+                                    "Cannot assign a TPersistent to a TStringList"));
+  EXPECT_TRUE(
+      Raises<EConvertError>([&] { list.Assign(nullptr); }, "Cannot assign a nil to a TStringList"));
   EXPECT_EQ(Contents(list), (Lines{"kept"}));
 }
 
@@ -465,7 +458,11 @@ TEST_F(StringListEvents, EachChangeFiresOnChangingBeforeAndOnChangeAfter) {
       {"Move", [&] { list_.Move(0, 2); }, 1},
       {"Sort", [&] { list_.Sort(); }, 1},
       {"Delete", [&] { list_.Delete(0); }, 1},
-      {"failed Delete", [&] { EXPECT_THROW(list_.Delete(9), EListError); }, 0},
+      {"failed Delete",
+       [&] {
+         EXPECT_TRUE(Raises<EListError>([&] { list_.Delete(9); }, "List index out of bounds (9)"));
+       },
+       0},
       {"SetText", [&] { list_.SetText("x\ny\nz"); }, 1},
       {"Assign",
        [&] {
@@ -517,8 +514,8 @@ TEST_F(StringListEvents, FailedAssignStillClosesItsBracket) {
   list_.SetSorted(true);
   list_.SetDuplicates(dupError);
   Reset();
-  ExpectError<EStringListError>([&] { list_.Assign(&source); },
-                                "String list does not allow duplicates");
+  EXPECT_TRUE(Raises<EStringListError>([&] { list_.Assign(&source); },
+                                       "String list does not allow duplicates"));
   EXPECT_EQ(list_.UpdateCount(), 0);
   EXPECT_EQ(log_, "<0>2");
   EXPECT_EQ(Contents(list_), (Lines{"a", "b"}));
@@ -545,7 +542,7 @@ TEST_F(StringListEvents, AnOnChangeErrorAtTheEndOfABracketIsReportedUnlessTheBat
     list_.SetSorted(true);
     list_.SetDuplicates(dupError);
     list_.OnChange = [](TObject*) { throw Exception("change refused"); };
-    ExpectError<Exception>([&] { list_.Assign(row.source); }, row.error);
+    EXPECT_TRUE(Raises<Exception>([&] { list_.Assign(row.source); }, row.error));
     EXPECT_EQ(list_.UpdateCount(), 0);
     EXPECT_EQ(Contents(list_), (Lines{"a", "b"}));
   }
@@ -605,8 +602,8 @@ TEST(Strings, DefaultsWorkThroughThePrimitives) {
   EXPECT_EQ(list.update_states, 5);  // one bracket each: AddObject twice, InsertObject,
                                      // Exchange, Move
   // The defaults check both indices before changing anything.
-  ExpectError<EListError>([&] { list.Move(0, 3); }, "List index out of bounds (3)");
-  ExpectError<EListError>([&] { list.Exchange(-1, 0); }, "List index out of bounds (-1)");
+  EXPECT_TRUE(Raises<EListError>([&] { list.Move(0, 3); }, "List index out of bounds (3)"));
+  EXPECT_TRUE(Raises<EListError>([&] { list.Exchange(-1, 0); }, "List index out of bounds (-1)"));
   EXPECT_EQ(Contents(list), (Lines{"c", "b", "a"}));
 
   TStringList copy;

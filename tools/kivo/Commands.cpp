@@ -48,7 +48,7 @@ const std::vector<TCommand>& Commands() {
 }
 
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.empty()) return UsageError(err, "", "missing command");
+  if (args.empty()) return UsageError(err, "", SMissingCommand);
   const std::string& first = args[0];
   if (first == "--help" || first == "-h" || first == "help") {
     if (args.size() == 1) {

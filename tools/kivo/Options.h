@@ -31,6 +31,7 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
 // Message formats of usage errors.
+inline constexpr const char* SMissingCommand = "missing command";
 inline constexpr const char* SUnknownCommand = "unknown command \"%s\"";
 inline constexpr const char* SUnknownOption = "unknown option \"%s\"";
 inline constexpr const char* SMissingOptionValue = "missing value for option \"%s\"";

@@ -11,6 +11,44 @@ namespace kivo {
 
 namespace {
 
+// Message formats of the parser; each message is followed by SFormFileAt.
+constexpr const char* STextAfterForm = "Text after the end of the form";
+constexpr const char* SLineTooLong = "Line longer than %d bytes";
+constexpr const char* SUnexpectedCharacter = "Unexpected character '%s'";
+constexpr const char* SIntegerOutOfRange = "Integer value out of range";
+constexpr const char* SHexDigitsExpected = "Hexadecimal digits expected after '$'";
+constexpr const char* SInvalidNumber = "Invalid number '%s'";
+constexpr const char* SInvalidFloat = "Invalid floating point value '%s'";
+constexpr const char* SUnterminatedString = "Unterminated string";
+constexpr const char* SInvalidCharCode = "Invalid character code";
+constexpr const char* SCharCodeExpected = "Character code expected after '#'";
+constexpr const char* SUnterminatedBinary = "Unterminated binary value";
+constexpr const char* SInvalidBinaryDigit = "Invalid hexadecimal digit '%s' in binary value";
+constexpr const char* SOddBinaryDigits = "Odd number of hexadecimal digits in binary value";
+constexpr const char* SIndexEndExpected = "']' expected after the index";
+constexpr const char* SNestingTooDeep = "Nesting deeper than %d levels";
+constexpr const char* SObjectExpected = "'object' expected, found %s";
+constexpr const char* SNameOrClassExpected = "Component name or class expected";
+constexpr const char* SClassNameExpected = "Class name expected after ':'";
+constexpr const char* SInvalidObjectHeader = "Invalid object header '%s'";
+constexpr const char* SIndexExpected = "Index expected";
+// Name, class, line of the object's header, what was found instead of its "end".
+constexpr const char* SObjectEndExpected = "'end' expected for %s (%s) opened at line %d, found %s";
+constexpr const char* SEqualsExpected = "'=' expected after property name '%s'";
+constexpr const char* SNumberExpected = "Number expected after sign";
+constexpr const char* SStringExpected = "String expected after '+'";
+constexpr const char* SValueExpected = "Value expected, found %s";
+constexpr const char* SSetElementExpected = "Set element expected, found %s";
+constexpr const char* SSetSeparatorExpected = "',' or ']' expected in set, found %s";
+constexpr const char* SListEndExpected = "')' expected, found %s";
+constexpr const char* SItemExpected = "'item' or '>' expected, found %s";
+constexpr const char* SItemEndExpected = "'end' expected for the item opened at line %d, found %s";
+// What a message says was found: a token of these kinds, or another token quoted.
+constexpr const char* SFoundEnd = "end of file";
+constexpr const char* SFoundString = "a string";
+constexpr const char* SFoundBinary = "binary data";
+constexpr const char* SFoundToken = "'%s'";
+
 bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -65,13 +103,13 @@ class Parser {
 
   TFormObject ParseRoot() {
     TFormObject root = ParseObject(0);
-    if (tok_.kind != Tok::kEnd) Fail("Text after the end of the form", tok_.line);
+    if (tok_.kind != Tok::kEnd) Fail(STextAfterForm, tok_.line);
     return root;
   }
 
  private:
   [[noreturn]] void Fail(const std::string& what, int line) const {
-    throw EFormFileError(what + " at " + file_ + ":" + std::to_string(line));
+    throw EFormFileError(FormatMessage(SFormFileAt, {what, file_, std::to_string(line)}));
   }
 
   void CheckLineLengths() const {
@@ -81,7 +119,7 @@ class Parser {
       size_t end = text_.find('\n', start);
       if (end == std::string_view::npos) end = text_.size();
       if (end - start > kMaxFormLine) {
-        Fail("Line longer than " + std::to_string(kMaxFormLine) + " bytes", line);
+        Fail(FormatMessage(SLineTooLong, {std::to_string(kMaxFormLine)}), line);
       }
       start = end + 1;
       ++line;
@@ -131,7 +169,7 @@ class Parser {
       tok_.text = std::string(1, c);
       ++pos_;
     } else {
-      Fail("Unexpected character '" + Shown(c) + "'", line_);
+      Fail(FormatMessage(SUnexpectedCharacter, {Shown(c)}), line_);
     }
   }
 
@@ -142,11 +180,11 @@ class Parser {
       uint64_t value = 0;
       size_t digits = 0;
       while (pos_ < text_.size() && HexValue(text_[pos_]) >= 0) {
-        if (++digits > 16) Fail("Integer value out of range", line_);
+        if (++digits > 16) Fail(SIntegerOutOfRange, line_);
         value = value * 16 + static_cast<uint64_t>(HexValue(text_[pos_]));
         ++pos_;
       }
-      if (digits == 0) Fail("Hexadecimal digits expected after '$'", line_);
+      if (digits == 0) Fail(SHexDigitsExpected, line_);
       tok_.kind = Tok::kInteger;
       tok_.integer = static_cast<int64_t>(value);
       tok_.text = std::string(text_.substr(start, pos_ - start));
@@ -170,19 +208,19 @@ class Parser {
     }
     tok_.text = std::string(text_.substr(start, pos_ - start));
     if (pos_ < text_.size() && IsIdentChar(text_[pos_])) {
-      Fail("Invalid number '" + tok_.text + text_[pos_] + "'", line_);
+      Fail(FormatMessage(SInvalidNumber, {tok_.text + text_[pos_]}), line_);
     }
     if (is_float) {
       tok_.kind = Tok::kFloat;
       auto [p, ec] =
           std::from_chars(tok_.text.data(), tok_.text.data() + tok_.text.size(), tok_.number);
-      if (ec != std::errc()) Fail("Invalid floating point value '" + tok_.text + "'", line_);
+      if (ec != std::errc()) Fail(FormatMessage(SInvalidFloat, {tok_.text}), line_);
     } else {
       tok_.kind = Tok::kInteger;
       uint64_t value = 0;
       auto [p, ec] = std::from_chars(tok_.text.data(), tok_.text.data() + tok_.text.size(), value);
       if (ec != std::errc() || value > static_cast<uint64_t>(INT64_MAX)) {
-        Fail("Integer value out of range", line_);
+        Fail(SIntegerOutOfRange, line_);
       }
       tok_.integer = static_cast<int64_t>(value);
     }
@@ -197,7 +235,7 @@ class Parser {
         ++pos_;
         for (;;) {
           if (pos_ >= text_.size() || text_[pos_] == '\n' || text_[pos_] == '\r') {
-            Fail("Unterminated string", line_);
+            Fail(SUnterminatedString, line_);
           }
           char c = text_[pos_++];
           if (c == '\'') {
@@ -220,9 +258,9 @@ class Parser {
           code = code * (hex ? 16 : 10) +
                  static_cast<uint32_t>(hex ? HexValue(text_[pos_]) : text_[pos_] - '0');
           ++pos_;
-          if (++digits > 7 || code > 0x10FFFF) Fail("Invalid character code", line_);
+          if (++digits > 7 || code > 0x10FFFF) Fail(SInvalidCharCode, line_);
         }
-        if (digits == 0) Fail("Character code expected after '#'", line_);
+        if (digits == 0) Fail(SCharCodeExpected, line_);
         if (code <= 255) {
           out += static_cast<char>(code);
         } else {
@@ -240,7 +278,7 @@ class Parser {
     tok_.kind = Tok::kBinary;
     int high = -1;
     for (;;) {
-      if (pos_ >= text_.size()) Fail("Unterminated binary value", start_line);
+      if (pos_ >= text_.size()) Fail(SUnterminatedBinary, start_line);
       char c = text_[pos_++];
       if (c == '}') break;
       if (c == '\n') {
@@ -250,7 +288,7 @@ class Parser {
       if (c == ' ' || c == '\t' || c == '\r') continue;
       int v = HexValue(c);
       if (v < 0) {
-        Fail("Invalid hexadecimal digit '" + Shown(c) + "' in binary value", line_);
+        Fail(FormatMessage(SInvalidBinaryDigit, {Shown(c)}), line_);
       }
       if (high < 0) {
         high = v;
@@ -259,7 +297,7 @@ class Parser {
         high = -1;
       }
     }
-    if (high >= 0) Fail("Odd number of hexadecimal digits in binary value", line_);
+    if (high >= 0) Fail(SOddBinaryDigits, line_);
   }
 
   // --- Parser
@@ -270,44 +308,45 @@ class Parser {
     return IsWord("object") || IsWord("inherited") || IsWord("inline");
   }
 
-  void Expect(const char* symbol, const char* context) {
-    if (!IsSymbol(symbol)) Fail(std::string("'") + symbol + "' expected " + context, tok_.line);
+  // Steps over `symbol`; fails with `message` when the token is another.
+  void Expect(const char* symbol, const char* message) {
+    if (!IsSymbol(symbol)) Fail(message, tok_.line);
     Advance();
   }
 
   std::string Describe() const {
     switch (tok_.kind) {
       case Tok::kEnd:
-        return "end of file";
+        return SFoundEnd;
       case Tok::kString:
-        return "a string";
+        return SFoundString;
       case Tok::kBinary:
-        return "binary data";
+        return SFoundBinary;
       default:
-        return "'" + tok_.text + "'";
+        return FormatMessage(SFoundToken, {tok_.text});
     }
   }
 
   void Enter(int line) {
     if (++depth_ > kMaxFormDepth) {
-      Fail("Nesting deeper than " + std::to_string(kMaxFormDepth) + " levels", line);
+      Fail(FormatMessage(SNestingTooDeep, {std::to_string(kMaxFormDepth)}), line);
     }
   }
 
   TFormObject ParseObject(int /*level*/) {
     TFormObject obj;
     obj.line = tok_.line;
-    if (!IsObjectKeyword()) Fail("'object' expected, found " + Describe(), tok_.line);
+    if (!IsObjectKeyword()) Fail(FormatMessage(SObjectExpected, {Describe()}), tok_.line);
     Enter(tok_.line);
     obj.keyword = tok_.text;
     for (char& c : obj.keyword) c = static_cast<char>(c | 0x20);
     Advance();
-    if (tok_.kind != Tok::kIdent) Fail("Component name or class expected", tok_.line);
+    if (tok_.kind != Tok::kIdent) Fail(SNameOrClassExpected, tok_.line);
     std::string first = tok_.text;
     Advance();
     if (IsSymbol(":")) {
       Advance();
-      if (tok_.kind != Tok::kIdent) Fail("Class name expected after ':'", tok_.line);
+      if (tok_.kind != Tok::kIdent) Fail(SClassNameExpected, tok_.line);
       obj.name = first;
       obj.class_name = tok_.text;
       Advance();
@@ -315,22 +354,24 @@ class Parser {
       obj.class_name = first;
     }
     if (obj.name.find('.') != std::string::npos || obj.class_name.find('.') != std::string::npos) {
-      Fail("Invalid object header '" + first + "'", obj.line);
+      Fail(FormatMessage(SInvalidObjectHeader, {first}), obj.line);
     }
     if (IsSymbol("[")) {  // the creation index of an inherited component: not kept
       Advance();
-      if (tok_.kind != Tok::kInteger) Fail("Index expected", tok_.line);
+      if (tok_.kind != Tok::kInteger) Fail(SIndexExpected, tok_.line);
       Advance();
-      Expect("]", "after the index");
+      Expect("]", SIndexEndExpected);
     }
-    const std::string what = (obj.name.empty() ? obj.class_name : obj.name) + " (" +
-                             obj.class_name + ") opened at line " + std::to_string(obj.line);
     while (tok_.kind == Tok::kIdent && !IsObjectKeyword() && !IsWord("end")) {
       obj.properties.push_back(ParseProperty());
     }
     while (IsObjectKeyword()) obj.children.push_back(ParseObject(0));
-    if (tok_.kind == Tok::kEnd) Fail("'end' expected for " + what + ", found end of file", line_);
-    if (!IsWord("end")) Fail("'end' expected for " + what + ", found " + Describe(), tok_.line);
+    if (!IsWord("end")) {
+      Fail(
+          FormatMessage(SObjectEndExpected, {obj.name.empty() ? obj.class_name : obj.name,
+                                             obj.class_name, std::to_string(obj.line), Describe()}),
+          tok_.kind == Tok::kEnd ? line_ : tok_.line);
+    }
     Advance();
     --depth_;
     return obj;
@@ -341,7 +382,7 @@ class Parser {
     p.name = tok_.text;
     p.line = tok_.line;
     Advance();
-    if (!IsSymbol("=")) Fail("'=' expected after property name '" + p.name + "'", tok_.line);
+    if (!IsSymbol("=")) Fail(FormatMessage(SEqualsExpected, {p.name}), tok_.line);
     Advance();
     p.value = ParseValue();
     return p;
@@ -361,7 +402,7 @@ class Parser {
         v.number = negative ? -tok_.number : tok_.number;
         v.text = (negative ? "-" : "") + tok_.text;
       } else {
-        Fail("Number expected after sign", tok_.line);
+        Fail(SNumberExpected, tok_.line);
       }
       Advance();
       return v;
@@ -384,13 +425,15 @@ class Parser {
         Advance();
         while (IsSymbol("+")) {
           Advance();
-          if (tok_.kind != Tok::kString) Fail("String expected after '+'", tok_.line);
+          if (tok_.kind != Tok::kString) Fail(SStringExpected, tok_.line);
           v.text += tok_.text;
           Advance();
         }
         return v;
       case Tok::kIdent:
-        if (IsWord("end") || IsObjectKeyword()) Fail("Value expected, found " + Describe(), line);
+        if (IsWord("end") || IsObjectKeyword()) {
+          Fail(FormatMessage(SValueExpected, {Describe()}), line);
+        }
         v.kind = TFormValue::kIdent;
         v.text = tok_.text;
         Advance();
@@ -403,7 +446,7 @@ class Parser {
       case Tok::kSymbol:
         break;
       case Tok::kEnd:
-        Fail("Value expected, found end of file", line);
+        Fail(FormatMessage(SValueExpected, {Describe()}), line);
     }
     Enter(line);
     if (IsSymbol("[")) {
@@ -411,7 +454,7 @@ class Parser {
       Advance();
       while (!IsSymbol("]")) {
         if (tok_.kind != Tok::kIdent && tok_.kind != Tok::kInteger) {
-          Fail("Set element expected, found " + Describe(), tok_.line);
+          Fail(FormatMessage(SSetElementExpected, {Describe()}), tok_.line);
         }
         TFormValue item;
         item.kind = tok_.kind == Tok::kIdent ? TFormValue::kIdent : TFormValue::kInteger;
@@ -422,7 +465,7 @@ class Parser {
         if (IsSymbol(",")) {
           Advance();
         } else if (!IsSymbol("]")) {
-          Fail("',' or ']' expected in set, found " + Describe(), tok_.line);
+          Fail(FormatMessage(SSetSeparatorExpected, {Describe()}), tok_.line);
         }
       }
       Advance();
@@ -430,7 +473,7 @@ class Parser {
       v.kind = TFormValue::kList;
       Advance();
       while (!IsSymbol(")")) {
-        if (tok_.kind == Tok::kEnd) Fail("')' expected, found end of file", line_);
+        if (tok_.kind == Tok::kEnd) Fail(FormatMessage(SListEndExpected, {Describe()}), line_);
         v.items.push_back(ParseValue());
       }
       Advance();
@@ -438,20 +481,19 @@ class Parser {
       v.kind = TFormValue::kCollection;
       Advance();
       while (!IsSymbol(">")) {
-        if (!IsWord("item")) Fail("'item' or '>' expected, found " + Describe(), tok_.line);
+        if (!IsWord("item")) Fail(FormatMessage(SItemExpected, {Describe()}), tok_.line);
         const int item_line = tok_.line;
         Advance();
         if (IsSymbol("[")) {  // an item index: not kept
           Advance();
-          if (tok_.kind != Tok::kInteger) Fail("Index expected", tok_.line);
+          if (tok_.kind != Tok::kInteger) Fail(SIndexExpected, tok_.line);
           Advance();
-          Expect("]", "after the index");
+          Expect("]", SIndexEndExpected);
         }
         TFormValue::Properties props;
         while (tok_.kind == Tok::kIdent && !IsWord("end")) props.push_back(ParseProperty());
         if (!IsWord("end")) {
-          Fail("'end' expected for the item opened at line " + std::to_string(item_line) +
-                   ", found " + Describe(),
+          Fail(FormatMessage(SItemEndExpected, {std::to_string(item_line), Describe()}),
                tok_.kind == Tok::kEnd ? line_ : tok_.line);
         }
         Advance();
@@ -459,7 +501,7 @@ class Parser {
       }
       Advance();
     } else {
-      Fail("Value expected, found " + Describe(), line);
+      Fail(FormatMessage(SValueExpected, {Describe()}), line);
     }
     --depth_;
     return v;

@@ -83,6 +83,9 @@ namespace kivo {
 inline constexpr size_t kMaxFormLine = 1 << 20;  // bytes in one line of a form file
 inline constexpr int kMaxFormDepth = 200;        // nesting of objects and values
 
+// The place of a reading error, after its message: "<message> at <file>:<line>".
+inline constexpr const char* SFormFileAt = "%s at %s:%d";
+
 // A form file that cannot be read.
 class EFormFileError : public EReadError {
  public:

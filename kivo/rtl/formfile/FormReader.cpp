@@ -16,6 +16,43 @@ namespace kivo {
 
 namespace {
 
+// Message formats of the reader. A message about a place in the file is followed by SFormFileAt;
+// components are named by SComponentIn.
+constexpr const char* SObjectsTooDeep = "Objects nested too deeply";
+constexpr const char* SInheritedMismatch = "Inherited component %s is not a %s";
+constexpr const char* SClassNotComponent = "Class %s is not a component class";
+// A class error about a named object: the message, then the object's name.
+constexpr const char* SForObject = "%s, for %s";
+constexpr const char* SDuplicateProperty = "Duplicate property '%s' of %s";
+constexpr const char* SUnknownProperty = "Unknown property '%s' of %s";
+constexpr const char* SPathTooDeep = "Property path too deep";
+constexpr const char* SBinaryExpected = "Binary data expected for '%s' of %s";
+constexpr const char* SStringListExpected = "String list expected for '%s' of %s";
+constexpr const char* SStringsExpected = "Strings expected in '%s' of %s";
+constexpr const char* SInvalidValue = "Invalid value for property '%s' of %s";
+constexpr const char* SValueOutOfRange = "Integer value out of range for '%s'";
+constexpr const char* SMethodNotFound = "Method '%s' not found in %s, for '%s' of %s";
+constexpr const char* SReadOnlyProperty = "Property '%s' of %s is read-only";
+constexpr const char* SUnresolvedReference = "Unresolved reference '%s' in '%s' of %s";
+constexpr const char* SReferenceMismatch = "Component %s does not fit '%s' of %s";
+constexpr const char* SFormClassMismatch = "The form's class %s does not match %s";
+// An error raised by a component while it is read, with where it happened: the error's message,
+// then the property path, the component, the file and the line.
+constexpr const char* SPropertyFailed = "%s (%s of %s at %s:%d)";
+// An error raised by a component's SetParentComponent: message, the component, the parent.
+constexpr const char* SPlacingFailed = "%s (placing %s in %s)";
+// An error raised by a component's Loaded: message, the component, the file.
+constexpr const char* SLoadingFailed = "%s (loading %s from %s)";
+// A component in a message: its name (or SUnnamed) and its class; SNoComponent for none.
+constexpr const char* SComponentIn = "%s (%s)";
+constexpr const char* SUnnamed = "<unnamed>";
+constexpr const char* SNoComponent = "?";
+
+// The error of `message` at `line` of `file`.
+EFormFileError ErrorAt(const std::string& message, const std::string& file, int line) {
+  return EFormFileError(FormatMessage(SFormFileAt, {message, file, std::to_string(line)}));
+}
+
 // Collects what an object defines through DefineProperties, for one property name.
 class DefinedFinder : public TFiler {
  public:
@@ -47,9 +84,8 @@ class DefinedFinder : public TFiler {
 };
 
 std::string Describe(const TComponent* c) {
-  if (c == nullptr) return "?";
-  std::string name = c->Name().empty() ? "<unnamed>" : c->Name();
-  return name + " (" + FormClassName(*c) + ")";
+  if (c == nullptr) return SNoComponent;
+  return FormatMessage(SComponentIn, {c->Name().empty() ? SUnnamed : c->Name(), FormClassName(*c)});
 }
 
 bool HasAnyProperty(const TFormObject& obj, std::initializer_list<const char*> names) {
@@ -95,8 +131,8 @@ class Loader {
       } catch (const EFormFileError&) {
         throw;
       } catch (const Exception& e) {
-        throw EFormFileError(e.Message() + " (loading " + Describe(c) + " from " +
-                             options_.file_name + ")");
+        throw EFormFileError(
+            FormatMessage(SLoadingFailed, {e.Message(), Describe(c), options_.file_name}));
       }
     }
   }
@@ -113,12 +149,12 @@ class Loader {
   };
 
   [[noreturn]] void Fail(const std::string& what, int line) const {
-    throw EFormFileError(what + " at " + options_.file_name + ":" + std::to_string(line));
+    throw ErrorAt(what, options_.file_name, line);
   }
   [[noreturn]] void FailIn(const std::string& message, const std::string& path, TComponent* c,
                            int line) const {
-    throw EFormFileError(message + " (" + path + " of " + Describe(c) + " at " +
-                         options_.file_name + ":" + std::to_string(line) + ")");
+    throw EFormFileError(FormatMessage(
+        SPropertyFailed, {message, path, Describe(c), options_.file_name, std::to_string(line)}));
   }
 
   void ReadRoot(const TFormObject& obj) {
@@ -147,13 +183,12 @@ class Loader {
   }
 
   void ReadChild(const TFormObject& obj, TComponent& parent, int depth) {
-    if (depth > kMaxFormDepth) Fail("Objects nested too deeply", obj.line);
+    if (depth > kMaxFormDepth) Fail(SObjectsTooDeep, obj.line);
     // An inherited block describes a component the root already has (from its ancestor form).
     if (obj.keyword == "inherited" && !obj.name.empty()) {
       if (TComponent* existing = root_.FindComponent(obj.name)) {
         if (!ClassMatches(*existing, obj.class_name)) {
-          Fail("Inherited component " + Describe(existing) + " is not a " + obj.class_name,
-               obj.line);
+          Fail(FormatMessage(SInheritedMismatch, {Describe(existing), obj.class_name}), obj.line);
         }
         existing->BeginLoading();
         loaded_.push_back(existing);
@@ -166,15 +201,17 @@ class Loader {
     TComponent* child = nullptr;
     if (cls != nullptr && cls->InheritsFrom(TComponent::StaticClass())) {
       if (!cls->CanCreateComponent()) {
-        Fail("Class " + obj.class_name + " cannot be created, for " + obj.name, obj.line);
+        Fail(FormatMessage(SForObject,
+                           {FormatMessage(SCannotCreateClass, {obj.class_name}), obj.name}),
+             obj.line);
       }
       child = cls->CreateComponent(&root_);
       created_.push_back(child);
     } else if (cls != nullptr || options_.strict) {
-      Fail((cls != nullptr ? "Class " + obj.class_name + " is not a component class"
-                           : "Class " + obj.class_name + " not found") +
-               (obj.name.empty() ? std::string() : ", for " + obj.name),
-           obj.line);
+      std::string message =
+          FormatMessage(cls != nullptr ? SClassNotComponent : SClassNotFound, {obj.class_name});
+      if (!obj.name.empty()) message = FormatMessage(SForObject, {message, obj.name});
+      Fail(message, obj.line);
     } else {
       bool windowed =
           !obj.children.empty() || HasAnyProperty(obj, {"Left", "Top", "Width", "Height"});
@@ -199,7 +236,7 @@ class Loader {
     try {
       child->SetParentComponent(&parent);
     } catch (const Exception& e) {
-      Fail(e.Message() + " (placing " + Describe(child) + " in " + Describe(&parent) + ")",
+      Fail(FormatMessage(SPlacingFailed, {e.Message(), Describe(child), Describe(&parent)}),
            obj.line);
     }
     if (auto* u = dynamic_cast<TUnknownClass*>(&parent)) u->AddNested(child);
@@ -214,16 +251,17 @@ class Loader {
       std::string key = p.name;
       for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
       if (!seen.insert(key).second) {
-        Fail("Duplicate property '" + prefix + p.name + "' of " + Describe(&comp), p.line);
+        Fail(FormatMessage(SDuplicateProperty, {prefix + p.name, Describe(&comp)}), p.line);
       }
       Apply(target, comp, prefix, p.name, p.value, p.line, 0);
     }
   }
 
-  // Keeps a property this reader cannot apply (lenient mode), or refuses it (strict mode).
+  // Keeps a property this reader cannot apply (lenient mode), or refuses it (strict mode) with
+  // `strict_format` (its %s: the path `full`, then the component).
   void Keep(TPersistent& target, TComponent& comp, const std::string& rel_path,
-            const TFormValue& value, int line, const std::string& strict_message) {
-    if (options_.strict) Fail(strict_message + " of " + Describe(&comp), line);
+            const TFormValue& value, int line, const char* strict_format, const std::string& full) {
+    if (options_.strict) Fail(FormatMessage(strict_format, {full, Describe(&comp)}), line);
     TFormValue::Property p;
     p.name = rel_path;
     p.value = value;
@@ -233,7 +271,7 @@ class Loader {
 
   void Apply(TPersistent& target, TComponent& comp, const std::string& prefix,
              const std::string& path, const TFormValue& value, int line, int depth) {
-    if (depth > kMaxFormDepth) Fail("Property path too deep", line);
+    if (depth > kMaxFormDepth) Fail(SPathTooDeep, line);
     const std::string full = prefix + path;
     const size_t dot = path.find('.');
     const std::string head = path.substr(0, dot);
@@ -241,7 +279,7 @@ class Loader {
     const TPropInfo* prop = target.ClassType()->FindProperty(head);
     if (prop == nullptr || (prop->owner == TComponent::StaticClass() && prop->name == "Name")) {
       if (rest.empty() && ApplyDefined(target, comp, full, head, value, line)) return;
-      Keep(target, comp, path, value, line, "Unknown property '" + full + "'");
+      Keep(target, comp, path, value, line, SUnknownProperty, full);
       return;
     }
     if (!rest.empty()) {
@@ -257,7 +295,7 @@ class Loader {
           return;
         }
       }
-      Keep(target, comp, path, value, line, "Unknown property '" + full + "'");
+      Keep(target, comp, path, value, line, SUnknownProperty, full);
       return;
     }
     try {
@@ -277,7 +315,7 @@ class Loader {
     try {
       if (finder.found_binary) {
         if (value.kind != TFormValue::kBinary) {
-          Keep(target, comp, name, value, line, "Binary data expected for '" + full + "'");
+          Keep(target, comp, name, value, line, SBinaryExpected, full);
           return true;
         }
         TMemoryStream stream;
@@ -287,12 +325,12 @@ class Loader {
       } else {
         std::vector<std::string> values;
         if (value.kind != TFormValue::kList) {
-          Keep(target, comp, name, value, line, "String list expected for '" + full + "'");
+          Keep(target, comp, name, value, line, SStringListExpected, full);
           return true;
         }
         for (const TFormValue& item : value.items) {
           if (item.kind != TFormValue::kString) {
-            Keep(target, comp, name, value, line, "Strings expected in '" + full + "'");
+            Keep(target, comp, name, value, line, SStringsExpected, full);
             return true;
           }
           values.push_back(item.text);
@@ -311,13 +349,13 @@ class Loader {
                     const std::string& full, const std::string& path, const TFormValue& value,
                     int line) {
     if (value.kind != TFormValue::kList) {
-      Keep(target, comp, path, value, line, "String list expected for '" + full + "'");
+      Keep(target, comp, path, value, line, SStringListExpected, full);
       return;
     }
     TStringList list;
     for (const TFormValue& item : value.items) {
       if (item.kind != TFormValue::kString) {
-        Keep(target, comp, path, value, line, "Strings expected in '" + full + "'");
+        Keep(target, comp, path, value, line, SStringsExpected, full);
         return;
       }
       list.Add(item.text);
@@ -335,7 +373,7 @@ class Loader {
 
   void Mismatch(TPersistent& target, TComponent& comp, const std::string& full,
                 const std::string& path, const TFormValue& value, int line) {
-    Keep(target, comp, path, value, line, "Invalid value for property '" + full + "'");
+    Keep(target, comp, path, value, line, SInvalidValue, full);
   }
 
   void ApplyValue(TPersistent& target, TComponent& comp, const TPropInfo& prop,
@@ -353,7 +391,7 @@ class Loader {
           return Mismatch(target, comp, full, path, value, line);
         }
         if (v < INT32_MIN || v > UINT32_MAX) {
-          if (options_.strict) Fail("Integer value out of range for '" + full + "'", line);
+          if (options_.strict) Fail(FormatMessage(SValueOutOfRange, {full}), line);
           return Mismatch(target, comp, full, path, value, line);
         }
         if (v > INT32_MAX) v = static_cast<int32_t>(static_cast<uint32_t>(v));
@@ -433,8 +471,8 @@ class Loader {
         const TMethodInfo* method = root_.ClassType()->FindMethod(value.text);
         if (method == nullptr) {
           if (options_.strict && dynamic_cast<TUnknownClass*>(&root_) == nullptr) {
-            Fail("Method '" + value.text + "' not found in " + root_.ClassName() + ", for '" +
-                     full + "' of " + Describe(&comp),
+            Fail(FormatMessage(SMethodNotFound,
+                               {value.text, root_.ClassName(), full, Describe(&comp)}),
                  line);
           }
           TFormValue::Property p;
@@ -466,7 +504,7 @@ class Loader {
       case TPropKind::kObject:
         return Mismatch(target, comp, full, path, value, line);
     }
-    Fail("Property '" + full + "' of " + Describe(&comp) + " is read-only", line);
+    Fail(FormatMessage(SReadOnlyProperty, {full, Describe(&comp)}), line);
   }
 
   TComponent* FindInForm(TComponent& form, std::string_view name) const {
@@ -506,13 +544,10 @@ class Loader {
           detail::FormExtraOf(*f.target).properties.push_back(std::move(p));
           continue;
         }
-        Fail("Unresolved reference '" + f.value + "' in '" + f.path + "' of " +
-                 Describe(f.component),
-             f.line);
+        Fail(FormatMessage(SUnresolvedReference, {f.value, f.path, Describe(f.component)}), f.line);
       }
       if (!found->InheritsFrom(f.prop->value_class())) {
-        Fail("Component " + Describe(found) + " does not fit '" + f.path + "' of " +
-                 Describe(f.component),
+        Fail(FormatMessage(SReferenceMismatch, {Describe(found), f.path, Describe(f.component)}),
              f.line);
       }
       try {
@@ -539,13 +574,12 @@ std::unique_ptr<TComponent> ReadForm(std::string_view text, const TFormReadOptio
   std::unique_ptr<TComponent> root;
   if (cls != nullptr && cls->InheritsFrom(TComponent::StaticClass())) {
     if (!cls->CanCreateComponent()) {
-      throw EFormFileError("Class " + obj.class_name + " cannot be created at " +
-                           options.file_name + ":" + std::to_string(obj.line));
+      throw ErrorAt(FormatMessage(SCannotCreateClass, {obj.class_name}), options.file_name,
+                    obj.line);
     }
     root.reset(cls->CreateComponent(nullptr));
   } else if (cls != nullptr) {
-    throw EFormFileError("Class " + obj.class_name + " is not a component class at " +
-                         options.file_name + ":" + std::to_string(obj.line));
+    throw ErrorAt(FormatMessage(SClassNotComponent, {obj.class_name}), options.file_name, obj.line);
   } else if (HasAnyProperty(obj,
                             {"Left", "Top", "Width", "Height", "ClientWidth", "ClientHeight"})) {
     auto form = std::make_unique<TUnknownForm>(nullptr);
@@ -564,9 +598,8 @@ void ReadFormInto(TComponent& root, std::string_view text, const TFormReadOption
   RegisterFormFileClasses();
   TFormObject obj = ParseFormText(text, options.file_name);
   if (!ClassMatches(root, obj.class_name)) {
-    throw EFormFileError("The form's class " + obj.class_name + " does not match " +
-                         FormClassName(root) + " at " + options.file_name + ":" +
-                         std::to_string(obj.line));
+    throw ErrorAt(FormatMessage(SFormClassMismatch, {obj.class_name, FormClassName(root)}),
+                  options.file_name, obj.line);
   }
   Loader(root, options).Run(obj, false);
 }

@@ -8,9 +8,12 @@
 #include "kivo/rtl/controls/Forms.h"
 #include "kivo/rtl/controls/Menus.h"
 #include "kivo/rtl/controls/StdCtrls.h"
+#include "support/Errors.h"
 
 namespace kivo {
 namespace {
+
+using testing::Raises;
 
 class ActionTest : public ::testing::Test {
  protected:
@@ -161,12 +164,7 @@ TEST_F(ActionTest, ActionsBelongToOneListInTheOrderTheyJoined) {
   open->SetActionList(other);
   EXPECT_EQ(list->ActionCount(), 2);
   EXPECT_EQ(other->Actions(0), open);
-  try {
-    list->Actions(2);
-    FAIL() << "no exception";
-  } catch (const EListError& e) {
-    EXPECT_STREQ(e.what(), "List index out of bounds (2)");
-  }
+  EXPECT_TRUE(Raises<EListError>([&] { list->Actions(2); }, "List index out of bounds (2)"));
   delete list;
   EXPECT_EQ(save->ActionList(), nullptr);
   EXPECT_EQ(close->Index(), -1);

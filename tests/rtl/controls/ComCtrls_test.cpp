@@ -8,10 +8,13 @@
 
 #include "kivo/rtl/controls/Forms.h"
 #include "kivo/rtl/controls/StdCtrls.h"
+#include "support/Errors.h"
 #include "support/MemoryFiler.h"
 
 namespace kivo {
 namespace {
+
+using testing::Raises;
 
 // --- Page control
 
@@ -51,12 +54,7 @@ TEST_F(PageControlTest, TabsFollowThePagesAndTheirCaptions) {
   // A non-sheet child is no page.
   (new TButton(form))->SetParent(pages);
   EXPECT_EQ(pages->PageCount(), 3);
-  try {
-    pages->Pages(3);
-    FAIL() << "no exception";
-  } catch (const EListError& e) {
-    EXPECT_STREQ(e.what(), "List index out of bounds (3)");
-  }
+  EXPECT_TRUE(Raises<EListError>([&] { pages->Pages(3); }, "List index out of bounds (3)"));
 }
 
 TEST_F(PageControlTest, ASheetMovesBetweenPageControlsAndLeavesWhenDestroyed) {
@@ -161,12 +159,7 @@ TEST(TreeView, NodesAreListedInFlatOrderEachBeforeItsChildren) {
 
   cats->Delete();  // with its children
   EXPECT_EQ(Flat(nodes), "Minerals Animals .Birds .Bats .Dogs Plants ");
-  try {
-    nodes.Item(6);
-    FAIL() << "no exception";
-  } catch (const EListError& e) {
-    EXPECT_STREQ(e.what(), "List index out of bounds (6)");
-  }
+  EXPECT_TRUE(Raises<EListError>([&] { nodes.Item(6); }, "List index out of bounds (6)"));
   nodes.Clear();
   EXPECT_EQ(nodes.Count(), 0);
 }
@@ -274,12 +267,7 @@ TEST(TreeView, MalformedNodeEntriesAreRefusedLeavingTheNodesAsTheyWere) {
     tree.Items()->AddChild(tree.Items()->AddChild(nullptr, "Kept"), "Child");
     testing::MemoryFiler filer(testing::MemoryFiler::kReading);
     filer.stored_strings["Nodes"] = row.entries;
-    try {
-      filer.Read(*tree.Items());
-      FAIL() << "no exception";
-    } catch (const EReadError& e) {
-      EXPECT_STREQ(e.what(), row.message);
-    }
+    EXPECT_TRUE(Raises<EReadError>([&] { filer.Read(*tree.Items()); }, row.message));
     EXPECT_EQ(Shape(*tree.Items(), nullptr), "[Kept[Child]]");
   }
   // Leading zeros are still a decimal level.
@@ -464,12 +452,7 @@ TEST(ComCtrls, ToolBarButtonsAreTheToolButtonsParentedToIt) {
   EXPECT_EQ(bar->Buttons(1), buttons[2]);
   delete buttons[0];
   EXPECT_EQ(bar->Buttons(0), buttons[2]);
-  try {
-    bar->Buttons(1);
-    FAIL() << "no exception";
-  } catch (const EListError& e) {
-    EXPECT_STREQ(e.what(), "List index out of bounds (1)");
-  }
+  EXPECT_TRUE(Raises<EListError>([&] { bar->Buttons(1); }, "List index out of bounds (1)"));
 }
 
 TEST(ComCtrls, TabControlSelectsOnlyExistingTabs) {

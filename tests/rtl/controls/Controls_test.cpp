@@ -14,9 +14,12 @@
 #include "kivo/rtl/controls/Forms.h"
 #include "kivo/rtl/controls/Menus.h"
 #include "kivo/rtl/controls/StdCtrls.h"
+#include "support/Errors.h"
 
 namespace kivo {
 namespace {
+
+using testing::Raises;
 
 // The class's ancestors, from the class itself up to TPersistent, joined by " > ".
 std::string Chain(TClass cls) {
@@ -450,12 +453,8 @@ TEST_F(ParentTree, AControlCannotBeParentedToItselfOrItsDescendants) {
   auto* inner = Make<TPanel>("Inner", outer);
   for (TWinControl* target : {static_cast<TWinControl*>(outer), static_cast<TWinControl*>(inner)}) {
     SCOPED_TRACE(target->Name());
-    try {
-      outer->SetParent(target);
-      FAIL() << "no exception";
-    } catch (const EInvalidOperation& e) {
-      EXPECT_STREQ(e.what(), "A control cannot have itself as its parent");
-    }
+    EXPECT_TRUE(Raises<EInvalidOperation>([&] { outer->SetParent(target); },
+                                          "A control cannot have itself as its parent"));
     EXPECT_EQ(outer->Parent(), form);
     EXPECT_EQ(Children(form), (std::vector<std::string>{"Outer"}));
   }
@@ -475,12 +474,8 @@ TEST_F(ParentTree, SetParentComponentParentsToWindowedControlsOnly) {
     button->SetParentComponent(other);
     EXPECT_EQ(button->Parent(), panel);
   }
-  try {
-    panel->SetParentComponent(panel);
-    FAIL() << "no exception";
-  } catch (const EInvalidOperation& e) {
-    EXPECT_STREQ(e.what(), "A control cannot have itself as its parent");
-  }
+  EXPECT_TRUE(Raises<EInvalidOperation>([&] { panel->SetParentComponent(panel); },
+                                        "A control cannot have itself as its parent"));
   // A control owned elsewhere is still a child.
   TButton foreign(nullptr);
   foreign.SetName("Foreign");
@@ -495,12 +490,7 @@ TEST_F(ParentTree, SetParentComponentParentsToWindowedControlsOnly) {
 
 TEST_F(ParentTree, ControlsIndexOutOfRangeRaisesTheListError) {
   Make<TButton>("A", form);
-  try {
-    form->Controls(1);
-    FAIL() << "no exception";
-  } catch (const EListError& e) {
-    EXPECT_STREQ(e.what(), "List index out of bounds (1)");
-  }
+  EXPECT_TRUE(Raises<EListError>([&] { form->Controls(1); }, "List index out of bounds (1)"));
 }
 
 TEST_F(ParentTree, AChildDestroyedFirstLeavesItsParent) {
@@ -586,12 +576,8 @@ TEST(Controls, FontAssignCopiesEveryAttributeAndReportsOnce) {
 TEST(Controls, FontAssignFromAnotherClassRaisesTheAssignError) {
   TFont font;
   TStringList list;
-  try {
-    font.Assign(&list);
-    FAIL() << "no exception";
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "Cannot assign a TStringList to a TFont");
-  }
+  EXPECT_TRUE(
+      Raises<EConvertError>([&] { font.Assign(&list); }, "Cannot assign a TStringList to a TFont"));
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "kivo/rtl/controls/StdCtrls.h"
+#include "support/Errors.h"
 
 namespace kivo {
 namespace {
+
+using testing::Raises;
 
 // Records the screen's active-form changes and the forms' activation events; restores the
 // screen's handler afterwards.
@@ -115,13 +118,9 @@ TEST_F(ScreenTest, AFormReadVisibleIsShownByLoaded) {
 
 TEST(Forms, ScreenIsOneObjectAndItsFormsIndexIsChecked) {
   EXPECT_EQ(&Screen(), &Screen());
-  try {
-    Screen().Forms(Screen().FormCount());
-    FAIL() << "no exception";
-  } catch (const EListError& e) {
-    EXPECT_EQ(e.Message(),
-              "List index out of bounds (" + std::to_string(Screen().FormCount()) + ")");
-  }
+  EXPECT_TRUE(Raises<EListError>(
+      [&] { Screen().Forms(Screen().FormCount()); },
+      "List index out of bounds (" + std::to_string(Screen().FormCount()) + ")"));
 }
 
 TEST(Forms, FramesAndDataModulesDestroyWhatTheyOwn) {

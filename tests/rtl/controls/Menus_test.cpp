@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "kivo/rtl/controls/Forms.h"
+#include "support/Errors.h"
 
 namespace kivo {
 namespace {
+
+using testing::Raises;
 
 // A form with a main menu: File (Open, Recent (One, Two)), Edit.
 class MenuTree : public ::testing::Test {
@@ -75,23 +78,14 @@ TEST_F(MenuTree, InsertRejectsItemsThatWouldBreakTheTree) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string before = Outline(menu->Items());
-    try {
-      row.parent->Insert(row.index, row.item);
-      FAIL() << "no exception";
-    } catch (const EMenuError& e) {
-      EXPECT_STREQ(e.what(), row.message);
-    }
+    EXPECT_TRUE(Raises<EMenuError>([&] { row.parent->Insert(row.index, row.item); }, row.message));
     EXPECT_EQ(Outline(menu->Items()), before);
   }
   // An item that holds the target cannot go below it either.
   recent->Remove(one);
   one->Add(loose);
-  try {
-    loose->Add(one);
-    FAIL() << "no exception";
-  } catch (const EMenuError& e) {
-    EXPECT_STREQ(e.what(), "Cannot insert a menu item into itself");
-  }
+  EXPECT_TRUE(
+      Raises<EMenuError>([&] { loose->Add(one); }, "Cannot insert a menu item into itself"));
   edit->Insert(0, one);
   EXPECT_EQ(Outline(edit), "&One  ");
 }
@@ -102,18 +96,8 @@ TEST_F(MenuTree, DeleteAndRemoveTakeItemsOutWithoutDestroyingThem) {
   EXPECT_EQ(form->FindComponent("Open"), open);
   file->Remove(recent);
   EXPECT_EQ(file->Count(), 0);
-  try {
-    file->Remove(recent);
-    FAIL() << "no exception";
-  } catch (const EMenuError& e) {
-    EXPECT_STREQ(e.what(), "Sub-menu is not in menu");
-  }
-  try {
-    file->Delete(0);
-    FAIL() << "no exception";
-  } catch (const EMenuError& e) {
-    EXPECT_STREQ(e.what(), "Menu index out of range");
-  }
+  EXPECT_TRUE(Raises<EMenuError>([&] { file->Remove(recent); }, "Sub-menu is not in menu"));
+  EXPECT_TRUE(Raises<EMenuError>([&] { file->Delete(0); }, "Menu index out of range"));
   edit->Add(recent);
   EXPECT_EQ(Outline(edit), "&Recent &One &Two ");
 }
@@ -149,12 +133,8 @@ TEST_F(MenuTree, SetParentComponentMakesEntriesAndSubItems) {
   EXPECT_EQ(Outline(menu->Items()), "&File &Recent &One &Two &Edit &Open &Help &About ");
   for (TMenuItem* target : {recent, one}) {
     SCOPED_TRACE(target->Name());
-    try {
-      recent->SetParentComponent(target);
-      FAIL() << "no exception";
-    } catch (const EMenuError& e) {
-      EXPECT_STREQ(e.what(), "Cannot insert a menu item into itself");
-    }
+    EXPECT_TRUE(Raises<EMenuError>([&] { recent->SetParentComponent(target); },
+                                   "Cannot insert a menu item into itself"));
     EXPECT_EQ(recent->Parent(), file);
   }
 

@@ -12,9 +12,12 @@
 #include "kivo/rtl/controls/Buttons.h"
 #include "kivo/rtl/controls/ExtCtrls.h"
 #include "kivo/rtl/controls/Forms.h"
+#include "support/Errors.h"
 
 namespace kivo {
 namespace {
+
+using testing::Raises;
 
 TEST(StdCtrls, ComboBoxItemIndexPutsTheItemIntoTheEditText) {
   TComboBox box(nullptr);
@@ -205,13 +208,8 @@ TEST(StdCtrls, RewritingAnItemOutsideASortedControlRaisesAndChangesNothing) {
     Fill(items, {"a", "b"});
     ChangeCounter counter(items);
     for (int index : {2, -1}) {
-      try {
-        items.SetStrings(index, "x");
-        ADD_FAILURE() << "no exception for index " << index;
-      } catch (const EListError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "List index out of bounds (" + std::to_string(index) + ")");
-      }
+      EXPECT_TRUE(Raises<EListError>([&] { items.SetStrings(index, "x"); },
+                                     "List index out of bounds (" + std::to_string(index) + ")"));
     }
     EXPECT_EQ(Entries(items), "a0 b1");
     EXPECT_EQ(counter.changing + counter.change, 0);
@@ -242,12 +240,7 @@ TEST(StdCtrls, RewritesInsideAnUpdateBracketKeepTheirPlaceUntilTheOutermostEndUp
     // While the sort is pending the list still acts as a sorted one.
     auto expect_sorted_error = [](const char* what, const std::function<void()>& operation) {
       SCOPED_TRACE(what);
-      try {
-        operation();
-        ADD_FAILURE() << "no exception";
-      } catch (const EStringListError& e) {
-        EXPECT_EQ(std::string(e.what()), "Operation not allowed on sorted list");
-      }
+      EXPECT_TRUE(Raises<EStringListError>(operation, "Operation not allowed on sorted list"));
     };
     expect_sorted_error("Insert", [&] { items.Insert(0, "q"); });
     expect_sorted_error("InsertObject", [&] { items.InsertObject(0, "q", nullptr); });
@@ -259,12 +252,8 @@ TEST(StdCtrls, RewritesInsideAnUpdateBracketKeepTheirPlaceUntilTheOutermostEndUp
     EXPECT_EQ(Entries(items), "z0 y1 x2 w3");
     EXPECT_EQ(items.Add("Y"), 1);  // dupIgnore: the equal string's index
     items.SetDuplicates(dupError);
-    try {
-      items.Add("X");
-      ADD_FAILURE() << "no exception for a duplicate";
-    } catch (const EStringListError& e) {
-      EXPECT_EQ(std::string(e.what()), "String list does not allow duplicates");
-    }
+    EXPECT_TRUE(
+        Raises<EStringListError>([&] { items.Add("X"); }, "String list does not allow duplicates"));
     items.SetDuplicates(dupIgnore);
     EXPECT_EQ(items.AddObject("m", &tags[4]), 4);
     EXPECT_EQ(Entries(items), "z0 y1 x2 w3 m4");

@@ -15,7 +15,7 @@
 namespace kivo {
 namespace {
 
-using testing::ErrorOf;
+using testing::Raises;
 
 // --- Test classes: a form class with methods, a component that records Loaded and holds one
 // property of each kind.
@@ -116,6 +116,32 @@ KIVO_DEFINE_CLASS(TRecorder) {
       [](TRecorder& r, TCollection* v) { r.items->Assign(v); });
   b.Event("OnPing", &TRecorder::OnPing);
 }
+
+// A component class without factory: it cannot be created by name.
+class TAbstractPart : public TComponent {
+  KIVO_CLASS(TAbstractPart, TComponent)
+  explicit TAbstractPart(TComponent* owner) : TComponent(owner) {}
+  virtual void Run() = 0;
+};
+KIVO_DEFINE_CLASS(TAbstractPart) {}
+
+// Components that fail while they are read: when placed in their parent, when loaded.
+class TUnplaceable : public TComponent {
+  KIVO_CLASS(TUnplaceable, TComponent)
+  explicit TUnplaceable(TComponent* owner) : TComponent(owner) {}
+  void SetParentComponent(TComponent* /*parent*/) override { throw Exception("no place"); }
+};
+KIVO_DEFINE_CLASS(TUnplaceable) {}
+
+class TUnloadable : public TComponent {
+  KIVO_CLASS(TUnloadable, TComponent)
+  explicit TUnloadable(TComponent* owner) : TComponent(owner) {}
+  void Loaded() override {
+    TComponent::Loaded();
+    throw Exception("no load");
+  }
+};
+KIVO_DEFINE_CLASS(TUnloadable) {}
 
 TFormReadOptions Strict(std::string file = "Test.dfm") {
   TFormReadOptions o;
@@ -237,27 +263,50 @@ TEST(FormSyntaxTest, MalformedTextGivesItsLine) {
       {"object F: TX\nend\nobject G: TX\nend\n", "Text after the end of the form at m.dfm:3"},
       {"thing F: TX\nend\n", "'object' expected, found 'thing' at m.dfm:1"},
       {"", "'object' expected, found end of file at m.dfm:1"},
+      {"object F: TX\n  A = \x01\nend\n", "Unexpected character '#1' at m.dfm:2"},
+      {"object F: TX\n  A = $11111111111111111\nend\n", "Integer value out of range at m.dfm:2"},
+      {"object F: TX\n  A = $\nend\n", "Hexadecimal digits expected after '$' at m.dfm:2"},
+      {"object F: TX\n  A = 1e999\nend\n", "Invalid floating point value '1e999' at m.dfm:2"},
+      {"object F: TX\n  A = #1114112\nend\n", "Invalid character code at m.dfm:2"},
+      {"object F: TX\n  A = #x\nend\n", "Character code expected after '#' at m.dfm:2"},
+      {"object 1\nend\n", "Component name or class expected at m.dfm:1"},
+      {"object F: 1\nend\n", "Class name expected after ':' at m.dfm:1"},
+      {"object F.G: TX\nend\n", "Invalid object header 'F.G' at m.dfm:1"},
+      {"object F: TX [x]\nend\n", "Index expected at m.dfm:1"},
+      {"object F: TX [1\nend\n", "']' expected after the index at m.dfm:2"},
+      {"object F: TX\n  A = <\n    item [1 end>\nend\n", "']' expected after the index at m.dfm:3"},
+      {"object TX\n  A = 1\n  42\n",
+       "'end' expected for TX (TX) opened at line 1, found '42' at m.dfm:3"},
+      {"object F: TX\n  A = -x\nend\n", "Number expected after sign at m.dfm:2"},
+      {"object F: TX\n  A = 'a' + 1\nend\n", "String expected after '+' at m.dfm:2"},
+      {"object F: TX\n  A =", "Value expected, found end of file at m.dfm:2"},
+      {"object F: TX\n  A = )\nend\n", "Value expected, found ')' at m.dfm:2"},
+      {"object F: TX\n  A = ['x']\nend\n", "Set element expected, found a string at m.dfm:2"},
+      {"object F: TX\n  A = ('a'\n", "')' expected, found end of file at m.dfm:3"},
+      {"object F: TX\n  A = <x>\nend\n", "'item' or '>' expected, found 'x' at m.dfm:2"},
+      {"object F: TX\n  A = <{00}>\nend\n", "'item' or '>' expected, found binary data at m.dfm:2"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorOf([&] { ParseFormText(c.text, "m.dfm"); }), c.message) << c.text;
+    SCOPED_TRACE(c.text);
+    EXPECT_TRUE(Raises<EFormFileError>([&] { ParseFormText(c.text, "m.dfm"); }, c.message));
   }
 }
 
 TEST(FormSyntaxTest, RefusesHugeLinesAndDeepNesting) {
   std::string huge = "object F: TX\n  S = '" + std::string(10 << 20, 'x') + "'\nend\n";
-  EXPECT_EQ(ErrorOf([&] { ParseFormText(huge, "big.dfm"); }),
-            "Line longer than 1048576 bytes at big.dfm:2");
+  EXPECT_TRUE(Raises<EFormFileError>([&] { ParseFormText(huge, "big.dfm"); },
+                                     "Line longer than 1048576 bytes at big.dfm:2"));
 
   std::string deep;
   for (int i = 0; i < 1000; ++i) deep += "object TX\n";
   for (int i = 0; i < 1000; ++i) deep += "end\n";
-  EXPECT_EQ(ErrorOf([&] { ParseFormText(deep, "deep.dfm"); }),
-            "Nesting deeper than 200 levels at deep.dfm:201");
+  EXPECT_TRUE(Raises<EFormFileError>([&] { ParseFormText(deep, "deep.dfm"); },
+                                     "Nesting deeper than 200 levels at deep.dfm:201"));
 
   std::string lists =
       "object F: TX\n  A = " + std::string(1000, '(') + std::string(1000, ')') + "\nend\n";
-  EXPECT_EQ(ErrorOf([&] { ParseFormText(lists, "deep.dfm"); }),
-            "Nesting deeper than 200 levels at deep.dfm:2");
+  EXPECT_TRUE(Raises<EFormFileError>([&] { ParseFormText(lists, "deep.dfm"); },
+                                     "Nesting deeper than 200 levels at deep.dfm:2"));
 }
 
 // --- Reading and writing components
@@ -352,8 +401,9 @@ TEST(FormReaderTest, ReadIntoAnExistingRootReplacesCollections) {
                "end\n",
                Strict());
   EXPECT_NE(form.FindComponent("R3"), nullptr);
-  EXPECT_EQ(ErrorOf([&] { ReadFormInto(form, "object X: TButton\nend\n", Strict()); }),
-            "The form's class TButton does not match TFilerTestForm at Test.dfm:1");
+  EXPECT_TRUE(Raises<EFormFileError>(
+      [&] { ReadFormInto(form, "object X: TButton\nend\n", Strict()); },
+      "The form's class TButton does not match TFilerTestForm at Test.dfm:1"));
 }
 
 TEST(FormReaderTest, StrictErrorsNameFileLineComponentAndProperty) {
@@ -376,6 +426,8 @@ TEST(FormReaderTest, StrictErrorsNameFileLineComponentAndProperty) {
        "Unresolved reference 'Nobody' in 'Peer' of R (TRecorder) at MainForm.dfm:3"},
       {"  object R: TRecorder\n    Peer = Other.Button\n  end\n",
        "Unresolved reference 'Other.Button' in 'Peer' of R (TRecorder) at MainForm.dfm:3"},
+      {"  object B: TButton\n    Action = R\n  end\n  object R: TRecorder\n  end\n",
+       "Component R (TRecorder) does not fit 'Action' of B (TButton) at MainForm.dfm:3"},
       {"  object R: TRecorder\n    OnPing = Missing\n  end\n",
        "Method 'Missing' not found in TFilerTestForm, for 'OnPing' of R (TRecorder) at "
        "MainForm.dfm:3"},
@@ -387,19 +439,47 @@ TEST(FormReaderTest, StrictErrorsNameFileLineComponentAndProperty) {
       {"  object R: TRecorder\n  end\n  object r: TRecorder\n  end\n",
        "A component named r already exists at MainForm.dfm:4"},
       {"  object 1R: TRecorder\n  end\n", "Invalid number '1R' at MainForm.dfm:2"},
+      {"  object TVendorGrid\n  end\n", "Class TVendorGrid not found at MainForm.dfm:2"},
+      {"  object P: TAbstractPart\n  end\n",
+       "Class TAbstractPart cannot be created, for P at MainForm.dfm:2"},
+      {"  object R: TRecorder\n    Blob = 'x'\n  end\n",
+       "Binary data expected for 'Blob' of R (TRecorder) at MainForm.dfm:3"},
+      {"  object M: TMemo\n    Lines = 'x'\n  end\n",
+       "String list expected for 'Lines' of M (TMemo) at MainForm.dfm:3"},
+      {"  object M: TMemo\n    Lines.Strings = 'x'\n  end\n",
+       "String list expected for 'Lines.Strings' of M (TMemo) at MainForm.dfm:3"},
+      {"  object M: TMemo\n    Lines = (\n      1)\n  end\n",
+       "Strings expected in 'Lines' of M (TMemo) at MainForm.dfm:3"},
+      {"  object R: TRecorder\n    OnPing = Other\n  end\n",
+       "Method Other does not match the signature of event OnPing (OnPing of R (TRecorder) at "
+       "MainForm.dfm:3)"},
+      {"  object U: TUnplaceable\n  end\n",
+       "no place (placing U (TUnplaceable) in FilerForm1 (TFilerTestForm)) at MainForm.dfm:2"},
+      {"  object TUnplaceable\n  end\n",
+       "no place (placing <unnamed> (TUnplaceable) in FilerForm1 (TFilerTestForm)) at "
+       "MainForm.dfm:2"},
+      {"  object L: TUnloadable\n  end\n", "no load (loading L (TUnloadable) from MainForm.dfm)"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
     std::string text = "object FilerForm1: TFilerTestForm\n" + c.body + "end\n";
-    EXPECT_EQ(ErrorOf([&] { ReadForm(text, Strict("MainForm.dfm")); }), c.message) << c.body;
+    EXPECT_TRUE(Raises<EFormFileError>([&] { ReadForm(text, Strict("MainForm.dfm")); }, c.message));
   }
-  // A method of another signature.
-  EXPECT_NE(
-      ErrorOf([&] {
-        ReadForm(
-            "object T: TFilerTestForm\n  object R: TRecorder\n    OnPing = Other\n  end\nend\n",
-            Strict());
-      }).find("(OnPing of R (TRecorder) at Test.dfm:3)"),
-      std::string::npos);
+}
+
+TEST(FormReaderTest, RootsOfClassesThatCannotBeRead) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"object TAbstractPart\nend\n", "Class TAbstractPart cannot be created at Root.dfm:1"},
+      {"\nobject F: TFont\nend\n", "Class TFont is not a component class at Root.dfm:2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_TRUE(Raises<EFormFileError>([&] { ReadForm(c.text, Strict("Root.dfm")); }, c.message));
+  }
 }
 
 TEST(FormReaderTest, AFailedReadLeavesNothingBehind) {
@@ -414,15 +494,18 @@ TEST(FormReaderTest, AFailedReadLeavesNothingBehind) {
       "    Peer = Ghost\n"
       "  end\n"
       "end\n";
-  EXPECT_NE(ErrorOf([&] { ReadFormInto(form, text, Strict()); }), "no error");
+  EXPECT_TRUE(Raises<EFormFileError>(
+      [&] { ReadFormInto(form, text, Strict()); },
+      "Unresolved reference 'Ghost' in 'Peer' of B (TRecorder) at Test.dfm:5"));
   ASSERT_EQ(form.ComponentCount(), 1);
   EXPECT_EQ(form.Components(0), mine);
 }
 
 TEST(FormReaderTest, FailedReadIntoARootEndsItsLoadingState) {
   TFilerTestForm form(nullptr);
-  EXPECT_NE(ErrorOf([&] { ReadFormInto(form, "object F: TForm\n  Bogus = 1\nend\n", Strict()); }),
-            "no error");
+  EXPECT_TRUE(Raises<EFormFileError>(
+      [&] { ReadFormInto(form, "object F: TForm\n  Bogus = 1\nend\n", Strict()); },
+      "Unknown property 'Bogus' of F (TFilerTestForm) at Test.dfm:2"));
   EXPECT_FALSE(form.ComponentState().Contains(csLoading));
   EXPECT_FALSE(form.ComponentState().Contains(csReading));
 }
@@ -448,13 +531,13 @@ TEST(FormReaderTest, InheritedBlocksDescribeComponentsTheRootHas) {
   EXPECT_EQ(written.substr(0, 36), "inherited FilerForm1: TFilerTestForm");
   EXPECT_NE(written.find("  inherited Base: TRecorder\n    Count = 7\n  end\n"), std::string::npos);
   // An inherited block for a component of another class is refused.
-  EXPECT_EQ(ErrorOf([&] {
-              ReadFormInto(
-                  form,
-                  "object FilerForm1: TFilerTestForm\n  inherited Base: TButton\n  end\nend\n",
-                  Strict());
-            }),
-            "Inherited component Base (TRecorder) is not a TButton at Test.dfm:2");
+  EXPECT_TRUE(Raises<EFormFileError>(
+      [&] {
+        ReadFormInto(form,
+                     "object FilerForm1: TFilerTestForm\n  inherited Base: TButton\n  end\nend\n",
+                     Strict());
+      },
+      "Inherited component Base (TRecorder) is not a TButton at Test.dfm:2"));
 }
 
 TEST(FormReaderTest, LenientModeKeepsWhatItDoesNotKnow) {
@@ -546,8 +629,9 @@ TEST(FormReaderTest, LenientModeKeepsWhatItDoesNotKnow) {
   EXPECT_EQ(WriteForm(*ReadForm(unfit_written, Lenient())), unfit_written);
 
   // Strict mode refuses the same file at its first unknown property.
-  EXPECT_EQ(ErrorOf([&] { ReadForm(text, Strict("Foreign.dfm")); }),
-            "Unknown property 'OldCreateOrder' of Foreign (TVendorMainForm) at Foreign.dfm:3");
+  EXPECT_TRUE(Raises<EFormFileError>(
+      [&] { ReadForm(text, Strict("Foreign.dfm")); },
+      "Unknown property 'OldCreateOrder' of Foreign (TVendorMainForm) at Foreign.dfm:3"));
 }
 
 TEST(FormReaderTest, NestedObjectsGoToTheirEnclosingComponent) {
@@ -586,8 +670,9 @@ TEST(FormReaderTest, DesigningStateReachesEveryComponent) {
 }
 
 TEST(FormReaderTest, ReadsAFileAndNamesItInErrors) {
-  EXPECT_NE(ErrorOf([] { ReadFormFile("/nonexistent/x.dfm", Strict()); }).find("x.dfm"),
-            std::string::npos);
+  EXPECT_TRUE(
+      Raises<EFOpenError>([] { ReadFormFile("/nonexistent/x.dfm", Strict()); },
+                          "Cannot open file \"/nonexistent/x.dfm\". No such file or directory"));
 }
 
 }  // namespace
