@@ -153,15 +153,17 @@ void RegisterFormFileClasses();
 
 // Reads a form file whose root class is registered (or, see above, unregistered) and returns the
 // new root with everything it owns.
-// Throws: EFormFileError.
+// Throws: EFormFileError; whatever a component's constructor raises (as it raised it, without
+// the file and line).
 std::unique_ptr<TComponent> ReadForm(std::string_view text, const TFormReadOptions& options);
 // Reads a form file into an existing root: the root takes the file's name and properties and
 // owns the components read. The file's root class must be the root's class or an ancestor's
 // name.
-// Throws: EFormFileError.
+// Throws: EFormFileError; whatever a component's constructor raises (as it raised it, without
+// the file and line).
 void ReadFormInto(TComponent& root, std::string_view text, const TFormReadOptions& options);
 // Reads the file at `path` (named in messages by its path).
-// Throws: EFOpenError; EFormFileError.
+// Throws: EFOpenError; EReadError when the file cannot be read; as ReadForm.
 std::unique_ptr<TComponent> ReadFormFile(const std::string& path, TFormReadOptions options);
 
 // Writes `root` and what it owns as form-file text.
