@@ -6,7 +6,6 @@
 #include <exception>
 #include <new>
 
-#include <sys/mman.h>
 #include <string_view>
 #include <unordered_map>
 
@@ -139,10 +138,6 @@ class TKivoHashList::TDeferredKeys {
  public:
   TDeferredKeys(size_t expected_keys, size_t expected_bytes, bool payloads)
       : expected_keys_(expected_keys), expected_bytes_(expected_bytes), payloads_(payloads) {}
-  ~TDeferredKeys() {
-    std::free(block_);
-    std::free(slots_);
-  }
   TDeferredKeys(const TDeferredKeys&) = delete;
   TDeferredKeys& operator=(const TDeferredKeys&) = delete;
 
@@ -166,7 +161,7 @@ class TKivoHashList::TDeferredKeys {
     const uint64_t tag = hash >> 32;
     const size_t size = head.size() + tail.size();
     for (size_t i = Home(hash, slot_count_);; i = Next(i, slot_count_)) {
-      const uint64_t slot = slots_[i];
+      const uint64_t slot = Slots()[i];
       if (slot == 0) return {nullptr, i, hash};
       if ((slot >> 32) == tag) {
         char* entry = EntryAt(slot);
@@ -194,23 +189,16 @@ class TKivoHashList::TDeferredKeys {
     if (size >= kHasData) throw std::bad_alloc();
     const size_t need = used_ + EntrySize(size, payload_size, true);
     if (need / 4 >= 0xFFFFFFFFU) throw std::bad_alloc();
-    if (need > capacity_) {
-      size_t capacity = std::max({need, capacity_ * 2, size_t{4096}});
+    const size_t capacity_now = block_.Capacity();
+    if (need > capacity_now) {
+      size_t capacity = std::max({need, capacity_now * 2, size_t{4096}});
       // The first block takes the announced room; a large one grows by halves, so that less of
       // it stands reserved and unused.
-      if (block_ == nullptr) capacity = std::max(capacity, expected_bytes_);
-      if (capacity_ >= kLargeBlock) capacity = std::max(need, capacity_ + capacity_ / 2);
-      void* block = nullptr;
-      if (block_ == nullptr && capacity >= kLargeBlock) {
-        capacity = (capacity + kLargePage - 1) & ~(kLargePage - 1);
-        block = std::aligned_alloc(kLargePage, capacity);
-      } else {
-        block = std::realloc(block_, capacity);
+      if (capacity_now == 0) capacity = std::max(capacity, expected_bytes_);
+      if (capacity_now >= kLargeBlockSize) {
+        capacity = std::max(need, capacity_now + capacity_now / 2);
       }
-      if (block == nullptr) throw std::bad_alloc();
-      block_ = static_cast<char*>(block);
-      capacity_ = capacity;
-      AdviseLargePages(block_, capacity_);
+      block_.Resize(capacity);
     }
     if (IndexFull()) {
       size_t slot_count = std::max(slot_count_ * 2, size_t{16});
@@ -229,8 +217,8 @@ class TKivoHashList::TDeferredKeys {
   // REQUIRES: Reserve(key.size(), payload.size()) since the last Insert; `probe` is Find(key)
   // since then, and found nothing.
   void Insert(std::string_view key, void* data, std::string_view payload, const Probe& probe) {
-    WriteEntry(block_ + used_, key, data, payload);
-    slots_[probe.slot] = ((probe.hash >> 32) << 32) | (used_ / 4 + 1);
+    WriteEntry(block_.Data() + used_, key, data, payload);
+    Slots()[probe.slot] = ((probe.hash >> 32) << 32) | (used_ / 4 + 1);
     used_ += EntrySize(key.size(), payload.size(), data != nullptr);
     ++count_;
   }
@@ -249,8 +237,8 @@ class TKivoHashList::TDeferredKeys {
   // is not full.
   void Append(std::string_view key, void* data, std::string_view payload) {
     const uint64_t hash = IndexHash(key);
-    __builtin_prefetch(&slots_[Home(hash, slot_count_)]);
-    WriteEntry(block_ + used_, key, data, payload);
+    __builtin_prefetch(&Slots()[Home(hash, slot_count_)]);
+    WriteEntry(block_.Data() + used_, key, data, payload);
     pending_[pending_count_++] = {used_, hash};
     used_ += EntrySize(key.size(), payload.size(), data != nullptr);
     ++count_;
@@ -260,7 +248,7 @@ class TKivoHashList::TDeferredKeys {
   // `dropped` the number of entries that left. Returns false then.
   bool Flush(std::string& duplicate, size_t& dropped) {
     for (size_t k = 0; k < pending_count_; ++k) {
-      const char* entry = block_ + pending_[k].offset;
+      const char* entry = block_.Data() + pending_[k].offset;
       const std::string_view key = KeyOf(entry);
       const Probe probe = FindHashed(key, pending_[k].hash);
       if (probe.entry != nullptr) {
@@ -271,7 +259,7 @@ class TKivoHashList::TDeferredKeys {
         pending_count_ = 0;
         return false;
       }
-      slots_[probe.slot] = ((pending_[k].hash >> 32) << 32) | (pending_[k].offset / 4 + 1);
+      Slots()[probe.slot] = ((pending_[k].hash >> 32) << 32) | (pending_[k].offset / 4 + 1);
     }
     pending_count_ = 0;
     return true;
@@ -279,20 +267,14 @@ class TKivoHashList::TDeferredKeys {
 
   // Releases the block's room beyond its entries.
   void ShrinkToFit() {
-    if (used_ == 0 || used_ == capacity_) return;
-    void* block = std::realloc(block_, used_);
-    if (block == nullptr) return;  // the larger block stays valid
-    block_ = static_cast<char*>(block);
-    capacity_ = used_;
+    if (used_ > 0) block_.ShrinkTo(used_);
   }
 
   // Forgets every key and releases the storage.
   void Clear() {
-    std::free(block_);
-    block_ = nullptr;
-    used_ = capacity_ = count_ = 0;
-    std::free(slots_);
-    slots_ = nullptr;
+    block_.Clear();
+    used_ = count_ = 0;
+    slots_.Clear();
     slot_count_ = 0;
     late_data_.clear();
     pending_count_ = 0;
@@ -302,7 +284,7 @@ class TKivoHashList::TDeferredKeys {
   template <class F>
   void ForEach(F&& f) const {
     for (size_t at = 0; at < used_;) {
-      const char* entry = block_ + at;
+      const char* entry = block_.Data() + at;
       const std::string_view key = KeyOf(entry);
       f(key, DataOf(entry));
       at += SizeOf(entry);
@@ -331,7 +313,7 @@ class TKivoHashList::TDeferredKeys {
     if (HasDataSlot(entry)) {
       std::memcpy(&data, entry + 4, sizeof data);
     } else if (!late_data_.empty()) {
-      const auto it = late_data_.find(static_cast<size_t>(entry - block_));
+      const auto it = late_data_.find(static_cast<size_t>(entry - block_.Data()));
       if (it != late_data_.end()) data = it->second;
     }
     return data;
@@ -341,9 +323,9 @@ class TKivoHashList::TDeferredKeys {
     if (HasDataSlot(entry)) {
       std::memcpy(entry + 4, &data, sizeof data);
     } else if (data != nullptr) {
-      late_data_[static_cast<size_t>(entry - block_)] = data;
+      late_data_[static_cast<size_t>(entry - block_.Data())] = data;
     } else {
-      late_data_.erase(static_cast<size_t>(entry - block_));
+      late_data_.erase(static_cast<size_t>(entry - block_.Data()));
     }
   }
   // The payload of an entry of a list with payloads.
@@ -355,8 +337,6 @@ class TKivoHashList::TDeferredKeys {
   }
 
  private:
-  static constexpr size_t kLargePage = size_t{2} << 20;
-  static constexpr size_t kLargeBlock = 4 * kLargePage;  // blocks from here on use large pages
   static constexpr double kMaxLoad = 0.85;       // the index grows beyond this share of keys
   static constexpr double kSizeLoad = 0.75;      // the share of announced keys it is sized for
   static constexpr double kSmallSizeLoad = 0.5;  // … when there are fewer than
@@ -391,57 +371,47 @@ class TKivoHashList::TDeferredKeys {
     return {entry + ((head & kHasData) != 0 ? 12 : 4), head & ~kHasData};
   }
   char* EntryAt(uint64_t slot) const {
-    return block_ + (static_cast<size_t>(static_cast<uint32_t>(slot)) - 1) * 4;
+    return block_.Data() + (static_cast<size_t>(static_cast<uint32_t>(slot)) - 1) * 4;
   }
+  uint64_t* Slots() const { return reinterpret_cast<uint64_t*>(slots_.Data()); }
 
   // Throws: std::bad_alloc.
   void Rehash(size_t slot_count) {
     if (slot_count >= 0xFFFFFFFFU) throw std::bad_alloc();
-    uint64_t* slots = AllocateSlots(slot_count);
+    TMemoryBlock slots = AllocateSlots(slot_count);
+    auto* table = reinterpret_cast<uint64_t*>(slots.Data());
     for (size_t at = 0; at < used_;) {
-      const std::string_view key = KeyOf(block_ + at);
-      const uint64_t hash = IndexHash(key);
+      const char* entry = block_.Data() + at;
+      const uint64_t hash = IndexHash(KeyOf(entry));
       size_t i = Home(hash, slot_count);
-      while (slots[i] != 0) i = Next(i, slot_count);
-      slots[i] = ((hash >> 32) << 32) | (at / 4 + 1);
-      at += SizeOf(block_ + at);
+      while (table[i] != 0) i = Next(i, slot_count);
+      table[i] = ((hash >> 32) << 32) | (at / 4 + 1);
+      at += SizeOf(entry);
     }
-    std::free(slots_);
-    slots_ = slots;
+    slots_ = std::move(slots);
     slot_count_ = slot_count;
   }
 
-  // `count` empty slots, to be released with std::free; a large index may get more, and `count`
-  // is then raised to use them. A large index is aligned to and advised for 2 MiB pages: its
-  // slots are reached at random, and small pages would make nearly every probe of a large table a
-  // TLB miss.
-  static uint64_t* AllocateSlots(size_t& count) {
-    constexpr size_t kLargePage = size_t{2} << 20;
-    size_t bytes = count * sizeof(uint64_t);
-    void* slots = nullptr;
-    if (bytes >= 2 * kLargePage) {
-      bytes = (bytes + kLargePage - 1) & ~(kLargePage - 1);
-      if (bytes / sizeof(uint64_t) >= 0xFFFFFFFFU) throw std::bad_alloc();
-      slots = std::aligned_alloc(kLargePage, bytes);  // bytes is a multiple of kLargePage
-      if (slots != nullptr) madvise(slots, bytes, MADV_HUGEPAGE);
-      count = bytes / sizeof(uint64_t);
-    } else {
-      slots = std::malloc(bytes);
-    }
-    if (slots == nullptr) throw std::bad_alloc();
-    std::memset(slots, 0, bytes);
-    return static_cast<uint64_t*>(slots);
+  // `count` empty slots; a large index (on large pages, see TMemoryBlock: its slots are reached at
+  // random, and small pages would make nearly every probe of a large table a TLB miss) may get
+  // more, and `count` is then raised to use them.
+  static TMemoryBlock AllocateSlots(size_t& count) {
+    TMemoryBlock slots;
+    slots.Allocate(count * sizeof(uint64_t));
+    count = slots.Capacity() / sizeof(uint64_t);
+    if (count >= 0xFFFFFFFFU) throw std::bad_alloc();
+    std::memset(slots.Data(), 0, slots.Capacity());
+    return slots;
   }
 
-  char* block_ = nullptr;      // the entries; std::malloc'ed, grown by realloc
-  size_t used_ = 0;            // bytes of `block_` in use
-  size_t capacity_ = 0;        // bytes of `block_`
-  size_t count_ = 0;           // entries
-  size_t expected_keys_;       // the index is sized for at least these at its first growth
-  size_t expected_bytes_;      // the first block is at least this large
-  bool payloads_;              // entries carry a payload
-  uint64_t* slots_ = nullptr;  // the index; std::free'd
-  size_t slot_count_ = 0;      // 0 before the first key
+  TMemoryBlock block_;     // the entries
+  size_t used_ = 0;        // bytes of `block_` in use
+  size_t count_ = 0;       // entries
+  size_t expected_keys_;   // the index is sized for at least these at its first growth
+  size_t expected_bytes_;  // the first block is at least this large
+  bool payloads_;          // entries carry a payload
+  TMemoryBlock slots_;     // the index: slot_count_ uint64_t
+  size_t slot_count_ = 0;  // 0 before the first key
   std::unordered_map<size_t, void*> late_data_;  // by entry offset: data of entries without a slot
   struct Pending {
     size_t offset;  // of the entry in the block
