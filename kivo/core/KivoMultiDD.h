@@ -171,6 +171,11 @@ class TCustomMultiDD : public TComponent, public IDataLocate {
   std::string GetDisplayValue(const std::string& dd_key, const std::string& code_page,
                               const std::string& seq_no) override;
   // Replaces the table by the records of `reader`; afterwards the dictionary is loaded.
+  // The table is sized from the reader's announced record count and, when the reader offers
+  // ISourceSize, from its source's size. Without OnBuildingDD, each key is checked against the
+  // keys before it up to 16 records after it is read, while the following records are read; the
+  // error raised is the same, the first in the order of the records, but the reader may have
+  // moved past the duplicate by then.
   // Throws: Exception "data dictionary: the source has no field "DDKey"." when the source lacks
   // the key or the display-value field, Exception "data dictionary: the name of the key field is
   // empty." (or "display value") when FieldsOption leaves that name empty (a source without
