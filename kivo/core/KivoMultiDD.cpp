@@ -6,7 +6,6 @@
 #include <cstring>
 #include <exception>
 #include <string_view>
-#include <typeinfo>
 #include <vector>
 
 #include "kivo/core/KivoDDReaderStorage.h"
@@ -217,6 +216,11 @@ std::string TCustomMultiDD::GetDisplayValue(const std::string& dd_key, const std
   return table.FindPayload(key_buffer_, value) ? std::string(value) : dd_key;
 }
 
+bool TCustomMultiDD::HasStandardHashKey() const {
+  const TClass standard = StandardKeyClass();
+  return standard != nullptr && standard == ClassType();
+}
+
 void TCustomMultiDD::SetKeyTail(const std::string& code_page, const std::string& seq_no) {
   key_tail_ = TKeyTail("\t" + code_page + "\t" + seq_no);
 }
@@ -280,10 +284,7 @@ void TCustomMultiDD::BuildHashTable(IDataRead& reader) {
   auto table = std::make_unique<TDDTable>(records > 0 ? GetMinPrime(records) : 1, records, bytes);
   TDDTable& values = *table;
   table_ = std::move(table);
-  // The dictionaries of this library leave GetHashKey as it is; a class of an application may
-  // not, and its lookups go through its GetHashKey.
-  const std::type_info& type = typeid(*this);
-  standard_key_ = type == typeid(TKivoMultiFileDD) || type == typeid(TKivoMultiStreamDD);
+  standard_key_ = HasStandardHashKey();
   ControlsGuard guard(reader);
   const std::string empty;
   std::string hash_key;

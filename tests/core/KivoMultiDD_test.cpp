@@ -512,6 +512,7 @@ TEST_F(ReaderFedDictionary, LookupsAnswerAsTheJoinedHashKey) {
                               {"A", "1252", "\t", "tab in sequence number"},
                               {"", "", "", "all empty"},
                               {long_key, "1252", "7", "long"}}));
+  EXPECT_TRUE(dd->HasStandardHashKey());
   const struct {
     const char* key;
     const char* code_page;
@@ -556,10 +557,57 @@ KIVO_DEFINE_CLASS(TSeqNoBlindDD) {}
 
 TEST_F(ReaderFedDictionary, AnOverriddenHashKeyServesTheLookups) {
   auto* dd = new TSeqNoBlindDD(&form_);
+  EXPECT_FALSE(dd->HasStandardHashKey());
   dd->Dictionary()->Stream().WriteString(testing::CsvDictionary({{"File", "1252", "5", "Datei"}}));
   EXPECT_EQ(dd->GetDisplayValue("File", "1252", "99"), "Datei");
   EXPECT_EQ(dd->GetDisplayValue("File", "1252", ""), "Datei");
   EXPECT_EQ(dd->GetDisplayValue("File", "936", "5"), "File");
+}
+
+// Application classes that keep the standard hash key: one that says so of itself, and one that
+// does not and is therefore looked up through GetHashKey.
+class TStatedKeyDD : public TKivoMultiStreamDD {
+  KIVO_CLASS(TStatedKeyDD, TKivoMultiStreamDD)
+  explicit TStatedKeyDD(TComponent* owner) : TKivoMultiStreamDD(owner) {}
+
+ protected:
+  TClass StandardKeyClass() const override { return StaticClass(); }
+};
+KIVO_DEFINE_CLASS(TStatedKeyDD) {}
+
+class TSilentKeyDD : public TKivoMultiStreamDD {
+  KIVO_CLASS(TSilentKeyDD, TKivoMultiStreamDD)
+  explicit TSilentKeyDD(TComponent* owner) : TKivoMultiStreamDD(owner) {}
+};
+KIVO_DEFINE_CLASS(TSilentKeyDD) {}
+
+// A dictionary has the standard hash key when its own class states it, not a class it derives
+// from; the lookups answer alike either way.
+TEST_F(ReaderFedDictionary, OnlyTheClassThatStatesItHasTheStandardHashKey) {
+  const struct {
+    const char* name;
+    std::function<TCustomMultiDD*(TComponent*)> make;
+    bool standard;
+  } rows[] = {
+      {"TKivoMultiFileDD", [](TComponent* o) { return new TKivoMultiFileDD(o); }, true},
+      {"TKivoMultiStreamDD", [](TComponent* o) { return new TKivoMultiStreamDD(o); }, true},
+      {"TStatedKeyDD", [](TComponent* o) { return new TStatedKeyDD(o); }, true},
+      {"TSilentKeyDD", [](TComponent* o) { return new TSilentKeyDD(o); }, false},
+      {"TSeqNoBlindDD", [](TComponent* o) { return new TSeqNoBlindDD(o); }, false},
+      {"TMemoryDD", [](TComponent* o) { return new TMemoryDD(o); }, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TCustomMultiDD* dd = row.make(&form_);
+    EXPECT_EQ(dd->HasStandardHashKey(), row.standard);
+    if (auto* stream_dd = As<TKivoMultiStreamDD>(dd)) {
+      stream_dd->Dictionary()->Stream().WriteString(
+          testing::CsvDictionary({{"File", "1252", "", "Datei"}, {"File", "936", "", "Wenjian"}}));
+      EXPECT_EQ(dd->GetDisplayValue("File", "1252", ""), "Datei");
+      EXPECT_EQ(dd->GetDisplayValue("File", "936", ""), "Wenjian");
+      EXPECT_EQ(dd->GetDisplayValue("Edit", "936", ""), "Edit");
+    }
+  }
 }
 
 // The first error in the order of the records is raised, whether each key is checked at once (with
