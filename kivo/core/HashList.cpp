@@ -124,7 +124,9 @@ bool TKivoHashList::AddWithPayload(const std::string& key, void* data, std::stri
   return true;
 }
 
-inline const char* TKivoHashList::FindDeferred(const std::string& key) const {
+// Inlined into each lookup, as the probe it wraps is.
+[[gnu::always_inline]] inline const char* TKivoHashList::FindDeferred(
+    const std::string& key) const {
   if (bucket_count_ < 1) ThrowInvalidSize(bucket_count_);
   return deferred_->FindEntry(key);
 }
