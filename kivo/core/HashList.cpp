@@ -1,20 +1,19 @@
 #include "kivo/core/HashList.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
-#include <new>
-
-#include <sys/mman.h>
 #include <string_view>
-#include <unordered_map>
 
+#include "kivo/core/HashIndex.h"
 #include "kivo/rtl/OnFailure.h"
 #include "kivo/rtl/StrUtils.h"
-#include "kivo/rtl/Stream.h"
 
 namespace kivo {
+
+using internal::BytesHash;
+using internal::JoinHashes;
+using internal::SplitOf;
+using internal::THashIndex;
 
 namespace {
 
@@ -26,430 +25,11 @@ unsigned char FoldAsciiLetter(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
-uint64_t Load64(const char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-uint32_t Load32(const char* p) {
-  uint32_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-// True when the `n` bytes at `a` and at `b` are equal; inline, as the keys compared are short
-// and nearly always equal (their index hashes agree).
-inline bool SameBytes(const char* a, const char* b, size_t n) {
-  if (n >= 8) {
-    uint64_t diff = Load64(a + n - 8) ^ Load64(b + n - 8);
-    for (size_t i = 0; i + 8 < n; i += 8) diff |= Load64(a + i) ^ Load64(b + i);
-    return diff == 0;
-  }
-  if (n >= 4) return ((Load32(a) ^ Load32(b)) | (Load32(a + n - 4) ^ Load32(b + n - 4))) == 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-__extension__ typedef unsigned __int128 UInt128;  // GCC and Clang have it on 64-bit targets
-
-// Multiplies two words and folds the 128-bit product into 64 bits: every bit of either factor
-// reaches every bit of the result (unless a factor is 0).
-inline uint64_t MulFold(uint64_t a, uint64_t b) {
-  const UInt128 product = static_cast<UInt128>(a) * b;
-  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
-}
-
-// A 64-bit hash of `n` bytes in which every byte reaches every bit, so keys that differ in a few
-// bytes (numbered captions) spread over the whole index. Up to 16 bytes are read as two words
-// (overlapping when shorter), longer ones 16 bytes a step, the last step taking the key's last 16
-// bytes; each step folds a product of two words, the first factor the step's first word, the second
-// its other word mixed with the steps before and the length.
-inline uint64_t BytesHash(const char* p, size_t n) {
-  constexpr uint64_t kK0 = 0xA0761D6478BD642FULL;
-  constexpr uint64_t kK1 = 0xE7037ED1A0B428DBULL;
-  uint64_t seed = kK0 ^ n;
-  uint64_t a = 0;
-  uint64_t b = 0;
-  if (n <= 16) {
-    if (n >= 8) {
-      a = Load64(p);
-      b = Load64(p + n - 8);
-    } else if (n >= 4) {
-      a = Load32(p);
-      b = Load32(p + n - 4);
-    } else if (n > 0) {
-      const auto* c = reinterpret_cast<const unsigned char*>(p);
-      a = c[0] | (static_cast<uint64_t>(c[n / 2]) << 8) | (static_cast<uint64_t>(c[n - 1]) << 16);
-    }
-  } else {
-    const char* const last = p + n - 16;
-    for (; p < last; p += 16) seed = MulFold(Load64(p) ^ kK1, Load64(p + 8) ^ seed);
-    a = Load64(last);
-    b = Load64(last + 8);
-  }
-  return MulFold(a ^ kK1, b ^ seed);
-}
-
-// Where the index hash splits a key: at its last tab but one (keys made as field, tab, field,
-// tab, field split before the second field), or at its end when it has fewer than two tabs.
-inline size_t SplitOf(std::string_view key) {
-  const size_t last = key.rfind('\t');
-  if (last == std::string_view::npos || last == 0) return key.size();
-  const size_t before = key.rfind('\t', last - 1);
-  return before == std::string_view::npos ? key.size() : before;
-}
-
-// The index hash of a key split into head and tail.
-inline uint64_t JoinHashes(uint64_t head, uint64_t tail) {
-  return MulFold(head ^ 0x8EBC6AF09C88C6E3ULL, tail ^ 0x589965CC75374CC3ULL);
-}
-
-// The index hash of the deferred trees: the hashes of the key's head and tail (split by SplitOf)
-// joined, so that a lookup given head and tail apart needs not join their bytes, and one tail
-// serves many heads (TKeyTail).
-inline uint64_t IndexHash(std::string_view key) {
-  const size_t split = SplitOf(key);
-  return JoinHashes(BytesHash(key.data(), split),
-                    BytesHash(key.data() + split, key.size() - split));
-}
-
 [[noreturn]] void ThrowInvalidSize(int bucket_count) {
   throw EHashList(FormatMessage(SInvalidHashListSize, {std::to_string(bucket_count)}));
 }
 
 }  // namespace
-
-// ---- deferred keys ----
-
-// The keys of a list whose trees are deferred, in insertion order.
-//
-// Entries lie one after another in one block, each a multiple of 4 bytes: the key's length (4
-// bytes; its top bit tells that a data pointer follows), the data pointer (8 bytes, only when the
-// key was added with data other than null), the key's bytes, and in a list with payloads the
-// payload's length (4 bytes) and bytes; then padding. Data set later on an entry without a
-// pointer is kept in a side map. The index is an open-addressing table with linear
-// probing, at most kMaxLoad full; a key's home slot is the low 32 bits of its index hash scaled to
-// the slot count. A slot holds the entry's offset in 4-byte units plus one in its low 32 bits and
-// the high 32 bits of the key's index hash in its high 32 bits, so that a probe reads an entry
-// only when the hashes agree. 0 is an empty slot.
-class TKivoHashList::TDeferredKeys {
- public:
-  TDeferredKeys(size_t expected_keys, size_t expected_bytes, bool payloads)
-      : expected_keys_(expected_keys), expected_bytes_(expected_bytes), payloads_(payloads) {}
-  ~TDeferredKeys() {
-    std::free(block_);
-    std::free(slots_);
-  }
-  TDeferredKeys(const TDeferredKeys&) = delete;
-  TDeferredKeys& operator=(const TDeferredKeys&) = delete;
-
-  // Where a key is: its entry (null when absent) and the slot that holds it or would hold it.
-  struct Probe {
-    char* entry;
-    size_t slot;
-    uint64_t hash;
-  };
-
-  bool HasPayloads() const { return payloads_; }
-
-  // REQUIRES: the index has at least one empty slot (Reserve has run once).
-  Probe Find(std::string_view key) const { return FindHashed(key, IndexHash(key)); }
-  Probe FindHashed(std::string_view key, uint64_t hash) const {
-    return FindJoinedHashed(key, {}, hash);
-  }
-  // Find of the key `head` + `tail`, whose index hash is `hash`, without joining the two.
-  [[gnu::always_inline]] Probe FindJoinedHashed(std::string_view head, std::string_view tail,
-                                                uint64_t hash) const {
-    const uint64_t tag = hash >> 32;
-    const size_t size = head.size() + tail.size();
-    for (size_t i = Home(hash, slot_count_);; i = Next(i, slot_count_)) {
-      const uint64_t slot = slots_[i];
-      if (slot == 0) return {nullptr, i, hash};
-      if ((slot >> 32) == tag) {
-        char* entry = EntryAt(slot);
-        const std::string_view key = KeyOf(entry);
-        if (key.size() == size && SameBytes(key.data(), head.data(), head.size()) &&
-            SameBytes(key.data() + head.size(), tail.data(), tail.size())) {
-          return {entry, i, hash};
-        }
-      }
-    }
-  }
-  // The entry of `key`, or of `head` + `tail` with the index hash `hash`, or null; an empty index
-  // holds nothing.
-  char* FindEntry(std::string_view key) const {
-    return slot_count_ == 0 ? nullptr : Find(key).entry;
-  }
-  char* FindJoinedEntry(std::string_view head, std::string_view tail, uint64_t hash) const {
-    return slot_count_ == 0 ? nullptr : FindJoinedHashed(head, tail, hash).entry;
-  }
-
-  // Makes room for one more key of `size` bytes with a payload of `payload_size` bytes, so that
-  // the next Insert cannot fail.
-  // Throws: std::bad_alloc.
-  void Reserve(size_t size, size_t payload_size) {
-    if (size >= kHasData) throw std::bad_alloc();
-    const size_t need = used_ + EntrySize(size, payload_size, true);
-    if (need / 4 >= 0xFFFFFFFFU) throw std::bad_alloc();
-    if (need > capacity_) {
-      size_t capacity = std::max({need, capacity_ * 2, size_t{4096}});
-      // The first block takes the announced room; a large one grows by halves, so that less of
-      // it stands reserved and unused.
-      if (block_ == nullptr) capacity = std::max(capacity, expected_bytes_);
-      if (capacity_ >= kLargeBlock) capacity = std::max(need, capacity_ + capacity_ / 2);
-      void* block = nullptr;
-      if (block_ == nullptr && capacity >= kLargeBlock) {
-        capacity = (capacity + kLargePage - 1) & ~(kLargePage - 1);
-        block = std::aligned_alloc(kLargePage, capacity);
-      } else {
-        block = std::realloc(block_, capacity);
-      }
-      if (block == nullptr) throw std::bad_alloc();
-      block_ = static_cast<char*>(block);
-      capacity_ = capacity;
-      AdviseLargePages(block_, capacity_);
-    }
-    if (IndexFull()) {
-      size_t slot_count = std::max(slot_count_ * 2, size_t{16});
-      // The first growth sizes the index for the announced keys: a small index half full, so
-      // that a probe for an absent key ends after about two slots, a large one fuller, to save
-      // memory.
-      const double load = expected_keys_ < kSmallIndexKeys ? kSmallSizeLoad : kSizeLoad;
-      const auto wanted = static_cast<size_t>(static_cast<double>(expected_keys_) / load) + 1;
-      if (slot_count < wanted) slot_count = wanted;
-      Rehash(slot_count);
-    }
-  }
-
-  // Appends `key` with `data` (and `payload` in a list with payloads) and enters it at the
-  // probe's slot.
-  // REQUIRES: Reserve(key.size(), payload.size()) since the last Insert; `probe` is Find(key)
-  // since then, and found nothing.
-  void Insert(std::string_view key, void* data, std::string_view payload, const Probe& probe) {
-    WriteEntry(block_ + used_, key, data, payload);
-    slots_[probe.slot] = ((probe.hash >> 32) << 32) | (used_ / 4 + 1);
-    used_ += EntrySize(key.size(), payload.size(), data != nullptr);
-    ++count_;
-  }
-
-  // The pipeline: entries appended to the block whose keys are not yet in the index.
-  static constexpr size_t kPipeline = 16;
-  bool PipelineFull() const { return pending_count_ == kPipeline; }
-  bool PipelineEmpty() const { return pending_count_ == 0; }
-  // True when the Reserve for one more key would grow the index.
-  bool IndexFull() const {
-    return static_cast<double>(count_ + 1) > static_cast<double>(slot_count_) * kMaxLoad;
-  }
-  // Appends `key` with `data` and `payload` without entering it in the index, and starts loading
-  // its home slot.
-  // REQUIRES: Reserve(key.size(), payload.size()) since the last Append or Insert; the pipeline
-  // is not full.
-  void Append(std::string_view key, void* data, std::string_view payload) {
-    const uint64_t hash = IndexHash(key);
-    __builtin_prefetch(&slots_[Home(hash, slot_count_)]);
-    WriteEntry(block_ + used_, key, data, payload);
-    pending_[pending_count_++] = {used_, hash};
-    used_ += EntrySize(key.size(), payload.size(), data != nullptr);
-    ++count_;
-  }
-  // Enters the appended keys in the index, in order. A key that is present already stops it:
-  // that entry and the ones appended after it leave the block; `duplicate` is its key and
-  // `dropped` the number of entries that left. Returns false then.
-  bool Flush(std::string& duplicate, size_t& dropped) {
-    for (size_t k = 0; k < pending_count_; ++k) {
-      const char* entry = block_ + pending_[k].offset;
-      const std::string_view key = KeyOf(entry);
-      const Probe probe = FindHashed(key, pending_[k].hash);
-      if (probe.entry != nullptr) {
-        duplicate.assign(key.data(), key.size());
-        dropped = pending_count_ - k;
-        used_ = pending_[k].offset;
-        count_ -= dropped;
-        pending_count_ = 0;
-        return false;
-      }
-      slots_[probe.slot] = ((pending_[k].hash >> 32) << 32) | (pending_[k].offset / 4 + 1);
-    }
-    pending_count_ = 0;
-    return true;
-  }
-
-  // Releases the block's room beyond its entries.
-  void ShrinkToFit() {
-    if (used_ == 0 || used_ == capacity_) return;
-    void* block = std::realloc(block_, used_);
-    if (block == nullptr) return;  // the larger block stays valid
-    block_ = static_cast<char*>(block);
-    capacity_ = used_;
-  }
-
-  // Forgets every key and releases the storage.
-  void Clear() {
-    std::free(block_);
-    block_ = nullptr;
-    used_ = capacity_ = count_ = 0;
-    std::free(slots_);
-    slots_ = nullptr;
-    slot_count_ = 0;
-    late_data_.clear();
-    pending_count_ = 0;
-  }
-
-  // Calls `f(key, data)` for every entry in insertion order.
-  template <class F>
-  void ForEach(F&& f) const {
-    for (size_t at = 0; at < used_;) {
-      const char* entry = block_ + at;
-      const std::string_view key = KeyOf(entry);
-      f(key, DataOf(entry));
-      at += SizeOf(entry);
-    }
-  }
-
-  void WriteEntry(char* entry, std::string_view key, void* data, std::string_view payload) const {
-    const auto size = static_cast<uint32_t>(key.size());
-    const uint32_t head = size | (data != nullptr ? kHasData : 0);
-    std::memcpy(entry, &head, sizeof head);
-    char* at = entry + 4;
-    if (data != nullptr) {
-      std::memcpy(at, &data, sizeof data);
-      at += 8;
-    }
-    if (size > 0) std::memcpy(at, key.data(), size);
-    if (payloads_) {
-      const auto payload_size = static_cast<uint32_t>(payload.size());
-      std::memcpy(at + size, &payload_size, sizeof payload_size);
-      if (payload_size > 0) std::memcpy(at + size + 4, payload.data(), payload_size);
-    }
-  }
-
-  void* DataOf(const char* entry) const {
-    void* data = nullptr;
-    if (HasDataSlot(entry)) {
-      std::memcpy(&data, entry + 4, sizeof data);
-    } else if (!late_data_.empty()) {
-      const auto it = late_data_.find(static_cast<size_t>(entry - block_));
-      if (it != late_data_.end()) data = it->second;
-    }
-    return data;
-  }
-  // An entry added without data has no room for it; data given to it later is kept aside.
-  void SetDataOf(char* entry, void* data) {
-    if (HasDataSlot(entry)) {
-      std::memcpy(entry + 4, &data, sizeof data);
-    } else if (data != nullptr) {
-      late_data_[static_cast<size_t>(entry - block_)] = data;
-    } else {
-      late_data_.erase(static_cast<size_t>(entry - block_));
-    }
-  }
-  // The payload of an entry of a list with payloads.
-  static std::string_view PayloadOf(const char* entry) {
-    const std::string_view key = KeyOf(entry);
-    uint32_t size;
-    std::memcpy(&size, key.data() + key.size(), sizeof size);
-    return {key.data() + key.size() + 4, size};
-  }
-
- private:
-  static constexpr size_t kLargePage = size_t{2} << 20;
-  static constexpr size_t kLargeBlock = 4 * kLargePage;  // blocks from here on use large pages
-  static constexpr double kMaxLoad = 0.85;       // the index grows beyond this share of keys
-  static constexpr double kSizeLoad = 0.75;      // the share of announced keys it is sized for
-  static constexpr double kSmallSizeLoad = 0.5;  // … when there are fewer than
-  static constexpr size_t kSmallIndexKeys = 1U << 17;  // … these
-
-  static size_t Home(uint64_t hash, size_t slot_count) {
-    return static_cast<size_t>(((hash & 0xFFFFFFFFU) * slot_count) >> 32);
-  }
-  static size_t Next(size_t i, size_t slot_count) { return i + 1 == slot_count ? 0 : i + 1; }
-
-  // An entry: its key's length (4 bytes, the top bit set when a data pointer follows), the data
-  // pointer (8 bytes, only for data other than null), the key, and with payloads the payload's
-  // length (4 bytes) and bytes; padded to a multiple of 4 bytes.
-  static constexpr uint32_t kHasData = 0x80000000U;
-
-  size_t EntrySize(size_t key_size, size_t payload_size, bool has_data) const {
-    return (4 + (has_data ? 8 : 0) + key_size + (payloads_ ? 4 + payload_size : 0) + 3) &
-           ~size_t{3};
-  }
-  size_t SizeOf(const char* entry) const {
-    const std::string_view key = KeyOf(entry);
-    return EntrySize(key.size(), payloads_ ? PayloadOf(entry).size() : 0, HasDataSlot(entry));
-  }
-  static bool HasDataSlot(const char* entry) {
-    uint32_t head;
-    std::memcpy(&head, entry, sizeof head);
-    return (head & kHasData) != 0;
-  }
-  static std::string_view KeyOf(const char* entry) {
-    uint32_t head;
-    std::memcpy(&head, entry, sizeof head);
-    return {entry + ((head & kHasData) != 0 ? 12 : 4), head & ~kHasData};
-  }
-  char* EntryAt(uint64_t slot) const {
-    return block_ + (static_cast<size_t>(static_cast<uint32_t>(slot)) - 1) * 4;
-  }
-
-  // Throws: std::bad_alloc.
-  void Rehash(size_t slot_count) {
-    if (slot_count >= 0xFFFFFFFFU) throw std::bad_alloc();
-    uint64_t* slots = AllocateSlots(slot_count);
-    for (size_t at = 0; at < used_;) {
-      const std::string_view key = KeyOf(block_ + at);
-      const uint64_t hash = IndexHash(key);
-      size_t i = Home(hash, slot_count);
-      while (slots[i] != 0) i = Next(i, slot_count);
-      slots[i] = ((hash >> 32) << 32) | (at / 4 + 1);
-      at += SizeOf(block_ + at);
-    }
-    std::free(slots_);
-    slots_ = slots;
-    slot_count_ = slot_count;
-  }
-
-  // `count` empty slots, to be released with std::free; a large index may get more, and `count`
-  // is then raised to use them. A large index is aligned to and advised for 2 MiB pages: its
-  // slots are reached at random, and small pages would make nearly every probe of a large table a
-  // TLB miss.
-  static uint64_t* AllocateSlots(size_t& count) {
-    constexpr size_t kLargePage = size_t{2} << 20;
-    size_t bytes = count * sizeof(uint64_t);
-    void* slots = nullptr;
-    if (bytes >= 2 * kLargePage) {
-      bytes = (bytes + kLargePage - 1) & ~(kLargePage - 1);
-      if (bytes / sizeof(uint64_t) >= 0xFFFFFFFFU) throw std::bad_alloc();
-      slots = std::aligned_alloc(kLargePage, bytes);  // bytes is a multiple of kLargePage
-      if (slots != nullptr) madvise(slots, bytes, MADV_HUGEPAGE);
-      count = bytes / sizeof(uint64_t);
-    } else {
-      slots = std::malloc(bytes);
-    }
-    if (slots == nullptr) throw std::bad_alloc();
-    std::memset(slots, 0, bytes);
-    return static_cast<uint64_t*>(slots);
-  }
-
-  char* block_ = nullptr;      // the entries; std::malloc'ed, grown by realloc
-  size_t used_ = 0;            // bytes of `block_` in use
-  size_t capacity_ = 0;        // bytes of `block_`
-  size_t count_ = 0;           // entries
-  size_t expected_keys_;       // the index is sized for at least these at its first growth
-  size_t expected_bytes_;      // the first block is at least this large
-  bool payloads_;              // entries carry a payload
-  uint64_t* slots_ = nullptr;  // the index; std::free'd
-  size_t slot_count_ = 0;      // 0 before the first key
-  std::unordered_map<size_t, void*> late_data_;  // by entry offset: data of entries without a slot
-  struct Pending {
-    size_t offset;  // of the entry in the block
-    uint64_t hash;  // its key's index hash
-  };
-  Pending pending_[kPipeline];  // appended, not yet in the index, in order
-  size_t pending_count_ = 0;
-};
 
 int32_t KivoHash(const std::string& key) {
   uint32_t h = 0;
@@ -529,7 +109,7 @@ void TKivoHashList::Defer(size_t expected_keys, size_t expected_bytes, bool payl
   for (THashNode* root : buckets_) {
     if (root != nullptr) return;
   }
-  deferred_ = std::make_unique<TDeferredKeys>(expected_keys, expected_bytes, payloads);
+  deferred_ = std::make_unique<THashIndex>(expected_keys, expected_bytes, payloads);
   std::vector<THashNode*>().swap(buckets_);
 }
 
@@ -544,7 +124,9 @@ bool TKivoHashList::AddWithPayload(const std::string& key, void* data, std::stri
   return true;
 }
 
-inline const char* TKivoHashList::FindDeferred(const std::string& key) const {
+// Inlined into each lookup, as the probe it wraps is.
+[[gnu::always_inline]] inline const char* TKivoHashList::FindDeferred(
+    const std::string& key) const {
   if (bucket_count_ < 1) ThrowInvalidSize(bucket_count_);
   return deferred_->FindEntry(key);
 }
@@ -553,7 +135,7 @@ bool TKivoHashList::FindPayload(const std::string& key, std::string_view& payloa
   if (deferred_ == nullptr || !deferred_->HasPayloads()) return false;
   const char* entry = FindDeferred(key);
   if (entry == nullptr) return false;
-  payload = TDeferredKeys::PayloadOf(entry);
+  payload = THashIndex::PayloadOf(entry);
   return true;
 }
 
@@ -565,7 +147,7 @@ bool TKivoHashList::FindPayload(std::string_view head, const TKeyTail& tail,
   const char* entry = deferred_->FindJoinedEntry(
       head, tail.text_, JoinHashes(BytesHash(head.data(), head.size()), tail.hash_));
   if (entry == nullptr) return false;
-  payload = TDeferredKeys::PayloadOf(entry);
+  payload = THashIndex::PayloadOf(entry);
   return true;
 }
 
@@ -584,7 +166,7 @@ void TKivoHashList::AddWithPayloadPipelined(const std::string& key, std::string_
     return;
   }
   if (bucket_count_ < 1) ThrowInvalidSize(bucket_count_);
-  TDeferredKeys& d = *deferred_;
+  THashIndex& d = *deferred_;
   // The index grows only with every key in it.
   if (d.PipelineFull() || (d.IndexFull() && !d.PipelineEmpty())) FlushPipeline();
   d.Reserve(key.size(), payload.size());
@@ -681,9 +263,9 @@ void TKivoHashList::InsertAt(THashNode** link, const std::string& key, void* dat
 bool TKivoHashList::AddDeferred(const std::string& key, void* data, std::string_view payload,
                                 bool replace) {
   if (bucket_count_ < 1) ThrowInvalidSize(bucket_count_);
-  TDeferredKeys& d = *deferred_;
+  THashIndex& d = *deferred_;
   d.Reserve(key.size(), payload.size());
-  const TDeferredKeys::Probe probe = d.Find(key);
+  const THashIndex::Probe probe = d.Find(key);
   if (probe.entry != nullptr) {
     if (!replace) return false;
     d.SetDataOf(probe.entry, data);

@@ -24,19 +24,15 @@
 // then its left subtree, then its right subtree). Traversals use an explicit stack, so a
 // degenerate tree (sorted keys in one bucket) cannot exhaust the call stack.
 //
-// Deferred trees. A derived list may call DeferTrees() while it is empty: its keys are then kept
-// in insertion order in one compact block, found through an index on a 64-bit hash of the key
-// bytes, and no node is allocated. The first operation that looks at or changes a tree
-// (FindNode, BucketLink, Iterate, IterateMethod, Remove, RemoveData, FindData) builds every
-// bucket's tree by inserting the keys again in their order of insertion, so the trees, their
-// nodes' keys and data, and everything seen through them are those that the insertions would
-// have built; from then on the list works as any other. Add, SetData, Find, Has, GetData, Count
-// and the key list keep their behaviour while the trees are deferred.
-//
-// Payloads. A list deferred with DeferTreesWithPayloads() may also keep, with each key added
-// through AddWithPayload(), a copy of a byte string (its payload) in the key's entry, so that one
-// lookup (FindPayload) reaches key and payload together. Keys added otherwise have an empty
-// payload. Payloads live only while the trees are deferred: building the trees drops them.
+// Deferred trees. A derived list may defer its trees while it is empty (DeferTrees): its keys are
+// then kept in insertion order in a compact hash index, without nodes, and in a list deferred with
+// payloads (DeferTreesWithPayloads) each key added through AddWithPayload keeps a copy of a byte
+// string beside it, so that one lookup (FindPayload) reaches both; a dictionary's table is such a
+// list. The first operation that looks at or changes a tree (FindNode, BucketLink, Iterate,
+// IterateMethod, Remove, RemoveData, FindData) builds every bucket's tree by inserting the keys
+// again in their order of insertion, and drops the payloads; the trees, and everything seen
+// through them, are those that the insertions would have built. Add, SetData, Find, Has, GetData,
+// Count and the key list behave alike whether the trees are deferred or not.
 //
 // Key list. After SetRecordItems(true) the list also appends each newly inserted key to a string
 // list (default settings: unsorted, compared without regard to letter case), for enumeration by
@@ -55,6 +51,10 @@
 #include "kivo/rtl/Strings.h"
 
 namespace kivo {
+
+namespace internal {
+class THashIndex;
+}  // namespace internal
 
 // Message formats of EHashList; %s is the key, %d the refused bucket count.
 inline constexpr const char* SDuplicateHashListEntry = "Duplicate hash list entry: %s";
@@ -275,8 +275,6 @@ class TKivoHashList : public TObject {
   void FlushPipeline();
 
  private:
-  class TDeferredKeys;
-
   // DeferTrees with or without payloads.
   void Defer(size_t expected_keys, size_t expected_bytes, bool payloads);
   // Builds the deferred trees; nothing when they are not deferred. When building fails (an
@@ -303,7 +301,7 @@ class TKivoHashList : public TObject {
   bool record_items_ = false;
   TStringList items_;  // the keys in insertion order while record_items_ is on
   // The keys while the trees are deferred, else null. `buckets_` is empty meanwhile.
-  std::unique_ptr<TDeferredKeys> deferred_;
+  std::unique_ptr<internal::THashIndex> deferred_;
 };
 
 }  // namespace kivo

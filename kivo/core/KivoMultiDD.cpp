@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string_view>
-#include <typeinfo>
 #include <vector>
 
 #include "kivo/core/KivoDDReaderStorage.h"
@@ -219,6 +219,11 @@ std::string TCustomMultiDD::GetDisplayValue(const std::string& dd_key, const std
   return table.FindPayload(key_buffer_, value) ? std::string(value) : dd_key;
 }
 
+bool TCustomMultiDD::HasStandardHashKey() const {
+  const TClass standard = StandardKeyClass();
+  return standard != nullptr && standard == ClassType();
+}
+
 void TCustomMultiDD::SetKeyTail(const std::string& code_page, const std::string& seq_no) {
   key_tail_ = TKeyTail("\t" + code_page + "\t" + seq_no);
 }
@@ -257,44 +262,46 @@ void TCustomMultiDD::BuildHashTable(IDataRead& reader) {
   // The announced count sizes the table; it comes from the source's header, so a damaged or
   // hostile file must not make it allocate without bound.
   const int records = std::min(reader._GetRecordCount(), kMaxDDBuckets);
-  // A stream reader holds its whole source, whose size bounds the room of its records: each
-  // record's fields are at least as long in the source, where their separators or lengths take
-  // more than the table's 24 bytes a record (tabs, lengths, padding) less 8.
-  auto* stream_reader = dynamic_cast<TCustomStreamDDReader*>(&reader);
-  const size_t bytes = stream_reader != nullptr && records > 0
-                           ? stream_reader->SourceSize() + 8 * static_cast<size_t>(records)
-                           : 0;
+  // A reader that knows its source's size bounds the room of its records: each record's fields
+  // are at least as long in the source, where their separators or lengths take more than the
+  // table's 24 bytes a record (tabs, lengths, padding) less 8.
+  const auto* sized = dynamic_cast<const ISourceSize*>(&reader);
+  const size_t bytes =
+      sized != nullptr && records > 0 ? sized->SourceSize() + 8 * static_cast<size_t>(records) : 0;
   auto table = std::make_unique<TDDTable>(records > 0 ? GetMinPrime(records) : 1, records, bytes);
   TDDTable& values = *table;
   table_ = std::move(table);
-  // The dictionaries of this library leave GetHashKey as it is; a class of an application may
-  // not, and its lookups go through its GetHashKey.
-  const std::type_info& type = typeid(*this);
-  standard_key_ = type == typeid(TKivoMultiFileDD) || type == typeid(TKivoMultiStreamDD);
+  standard_key_ = HasStandardHashKey();
   TControlsScope controls(reader);
   const std::string empty;
   std::string hash_key;
-  // Without a filter every record of a stream reader is stored, and no step of the loop can
-  // tell when a key is checked for duplicates; the table then checks a few records later,
-  // overlapping its index reads with the parsing, and names the same first duplicate.
-  const bool pipelined = !OnBuildingDD && stream_reader != nullptr;
+  // Without a filter no step of the loop looks at the records the table holds, so the table
+  // checks each key a few records later, overlapping its index reads with the reading. An error
+  // raised meanwhile goes out after the keys read before it are checked, so that a duplicate
+  // among them is reported first, as when each key is checked at once.
+  const bool pipelined = !OnBuildingDD;
   reader._First();
-  while (!reader._Eof()) {
-    if (missing >= 0) fail_missing();
-    const std::string& key = reader._GetFieldValue(column[0]);
-    const std::string& code_page = column[1] >= 0 ? reader._GetFieldValue(column[1]) : empty;
-    const std::string& seq_no = column[2] >= 0 ? reader._GetFieldValue(column[2]) : empty;
-    bool accept = true;
-    if (OnBuildingDD) OnBuildingDD(this, key, code_page, seq_no, accept);
-    if (accept) {
-      GetHashKey(key, code_page, seq_no, hash_key);
-      if (pipelined) {
-        values.AddWithPayloadPipelined(hash_key, reader._GetFieldValue(column[3]));
-      } else {
-        values.AddWithPayload(hash_key, nullptr, reader._GetFieldValue(column[3]));
+  try {
+    while (!reader._Eof()) {
+      if (missing >= 0) fail_missing();
+      const std::string& key = reader._GetFieldValue(column[0]);
+      const std::string& code_page = column[1] >= 0 ? reader._GetFieldValue(column[1]) : empty;
+      const std::string& seq_no = column[2] >= 0 ? reader._GetFieldValue(column[2]) : empty;
+      bool accept = true;
+      if (OnBuildingDD) OnBuildingDD(this, key, code_page, seq_no, accept);
+      if (accept) {
+        GetHashKey(key, code_page, seq_no, hash_key);
+        if (pipelined) {
+          values.AddWithPayloadPipelined(hash_key, reader._GetFieldValue(column[3]));
+        } else {
+          values.AddWithPayload(hash_key, nullptr, reader._GetFieldValue(column[3]));
+        }
       }
+      reader._Next();
     }
-    reader._Next();
+  } catch (const std::exception&) {  // every error of the library and the reader's
+    values.FlushPipeline();
+    throw;
   }
   values.FlushPipeline();
   values.ShrinkDeferred();

@@ -16,7 +16,9 @@
 //
 // Concrete dictionaries differ only in where their records come from: `TKivoMultiFileDD` reads a
 // dictionary file, `TKivoMultiStreamDD` bytes stored in the form (`TMultiDictionary`); each
-// supplies `BuildDictionary`, which opens the source and hands a reader to `BuildHashTable`.
+// supplies `BuildDictionary`, which opens the source and hands a reader to `BuildHashTable`, and
+// states through `StandardKeyClass` that it keeps the standard hash key, which its lookups then
+// find without composing it.
 //
 // Threads: the user-interface thread only; nothing is locked.
 #pragma once
@@ -123,6 +125,10 @@ class TCustomMultiDD : public TComponent, public IDataLocate {
   bool IsLoaded() const { return loaded_; }
   // The number of records in the table (0 without table).
   int RecordCount() const { return table_ ? table_->Count() : 0; }
+  // True when this dictionary's hash keys are the standard composition of GetHashKey, so that its
+  // lookups find them without composing them: its class (ClassType) is the one that
+  // StandardKeyClass names.
+  bool HasStandardHashKey() const;
 
   // The hash key of a record: key, tab, code page, tab, sequence number, through the virtual
   // GetHashKey below. (A class that overrides that one adds `using TCustomMultiDD::GetHashKey;`.)
@@ -154,8 +160,8 @@ class TCustomMultiDD : public TComponent, public IDataLocate {
   // Drops the table and every stored display value; the next lookup loads again.
   virtual void ClearHashTable();
   // Writes the hash key of (dd_key, code_page, seq_no) into `out` (reusing its storage). Builds
-  // and the lookups of a class that overrides it call it for every key; the lookups of
-  // TKivoMultiFileDD and TKivoMultiStreamDD themselves find this composition without building it.
+  // call it for every record, and so do the lookups of a dictionary without HasStandardHashKey;
+  // the lookups of one with it find this composition without building it.
   virtual void GetHashKey(const std::string& dd_key, const std::string& code_page,
                           const std::string& seq_no, std::string& out) const;
   // Fires OnBeforeBuildDD / OnAfterBuildDD when set.
@@ -171,6 +177,11 @@ class TCustomMultiDD : public TComponent, public IDataLocate {
   std::string GetDisplayValue(const std::string& dd_key, const std::string& code_page,
                               const std::string& seq_no) override;
   // Replaces the table by the records of `reader`; afterwards the dictionary is loaded.
+  // The table is sized from the reader's announced record count and, when the reader offers
+  // ISourceSize, from its source's size. Without OnBuildingDD, each key is checked against the
+  // keys before it up to 16 records after it is read, while the following records are read; the
+  // error raised is the same, the first in the order of the records, but the reader may have
+  // moved past the duplicate by then.
   // Throws: Exception "data dictionary: the source has no field "DDKey"." when the source lacks
   // the key or the display-value field, Exception "data dictionary: the name of the key field is
   // empty." (or "display value") when FieldsOption leaves that name empty (a source without
@@ -189,6 +200,16 @@ class TCustomMultiDD : public TComponent, public IDataLocate {
                                                 const std::string& code_page,
                                                 const std::string& seq_no);
 
+ protected:
+  // Not one of the fixed slots above.
+  // The class that states that its GetHashKey is this base class's standard composition, or null
+  // (here). A dictionary class that keeps GetHashKey as it is answers its own class; a class
+  // derived from it inherits that answer, which then names a class other than its own, so that
+  // a class that overrides GetHashKey is looked up through it. A derived class that keeps the
+  // standard key may answer its own class too. (A derived class without KIVO_CLASS has its
+  // parent's ClassType and would be taken for its parent.)
+  virtual TClass StandardKeyClass() const { return nullptr; }
+
  private:
   std::string dd_name_;
   std::unique_ptr<TDDFieldsOption> fields_option_;
@@ -197,8 +218,8 @@ class TCustomMultiDD : public TComponent, public IDataLocate {
   std::unique_ptr<TKivoHashList> table_;
   bool loaded_ = false;
   mutable std::string key_buffer_;  // reused by lookups
-  // Set with the table: true when GetHashKey is this class's own (the dynamic type is a
-  // dictionary of this library), so lookups may hash and compare key and tail apart.
+  // HasStandardHashKey, taken when the table is built: lookups may then hash and compare key and
+  // tail apart.
   bool standard_key_ = false;
   // The tail of the hash keys of the last lookup: "\t" code page "\t" sequence number.
   TKeyTail key_tail_;
@@ -314,6 +335,10 @@ class TKivoMultiFileDD : public TCustomMultiReaderDD {
   // file "x". <reason>" (also for an empty FileName); the reader's and the build's errors.
   void BuildDictionary() override;
 
+ protected:
+  // This class keeps the standard hash key.
+  TClass StandardKeyClass() const override { return StaticClass(); }
+
  private:
   std::string file_name_;
 };
@@ -333,6 +358,10 @@ class TKivoMultiStreamDD : public TCustomMultiReaderDD {
   // Builds from Dictionary's bytes, which it leaves unchanged.
   // Throws: as TCustomMultiReaderDD::BuildFromStream.
   void BuildDictionary() override;
+
+ protected:
+  // This class keeps the standard hash key.
+  TClass StandardKeyClass() const override { return StaticClass(); }
 
  private:
   std::unique_ptr<TMultiDictionary> dictionary_;

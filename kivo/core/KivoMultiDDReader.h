@@ -43,6 +43,7 @@
 // Threads: a reader is single-threaded, no locking.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -132,6 +133,22 @@ class TCustomDDReader : public TObject, public IDataRead {
   void _EnableControls() override = 0;
 };
 
+// What a record reader may know of its source before a scan: its size. An optional capability
+// beside IDataRead, whose operations stay as they are: a consumer asks for it with
+// `dynamic_cast<const ISourceSize*>(&reader)`. The stream readers offer it; so may any reader
+// whose source's size is known, such as a data set's.
+//
+// The dictionary build reserves room for the records from it (see TCustomMultiDD::BuildHashTable).
+class ISourceSize {
+ public:
+  virtual ~ISourceSize() = default;
+
+  // The number of bytes the source takes, with its separators or lengths: at least the bytes of
+  // all its field values. A consumer may reserve about this much memory at once, so it must not
+  // be more than the source really holds.
+  virtual size_t SourceSize() const = 0;
+};
+
 // Base of the readers of a byte stream: holds a memory copy of the stream and the current record.
 //
 // The current record is three arrays of the same length, the field count: the values, the null
@@ -149,7 +166,7 @@ class TCustomDDReader : public TObject, public IDataRead {
 // The constructor only copies the source. Each concrete reader parses the copy in its own
 // constructor and ends it with `_First()`, because a base class's constructor cannot reach the
 // overrides of the class being constructed.
-class TCustomStreamDDReader : public TCustomDDReader {
+class TCustomStreamDDReader : public TCustomDDReader, public ISourceSize {
   KIVO_CLASS(TCustomStreamDDReader, kivo::TCustomDDReader)
 
   // Copies the whole of `source`, from its first byte whatever its position, into memory. The
@@ -172,8 +189,8 @@ class TCustomStreamDDReader : public TCustomDDReader {
   void SetRecordCount(int count) { record_count_ = count; }
   int RecordNo() const { return record_no_; }
   void SetRecordNo(int record_no) { record_no_ = record_no; }
-  // The number of bytes of the source (the reader's copy of it).
-  size_t SourceSize() const { return memory_.Bytes().size(); }
+  // The number of bytes of the source (the reader's copy of it); the ISourceSize capability.
+  size_t SourceSize() const override { return memory_.Bytes().size(); }
 
   // The name, current value and current null flag of field `index`; see the class comment for an
   // index outside the fields.

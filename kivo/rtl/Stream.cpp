@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "kivo/rtl/Exceptions.h"
@@ -53,13 +55,86 @@ void GrowString(std::string& s, size_t size) {
 
 }  // namespace
 
+// ----- TMemoryBlock -----
+
+namespace {
+
+// Asks the system to back the whole large pages of the `size` bytes at `block` with large pages;
+// a block below kLargeBlockSize is left alone.
 void AdviseLargePages(void* block, size_t size) {
-  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-  if (size < 4 * kLargePage) return;
+  if (size < kLargeBlockSize) return;
   const auto at = reinterpret_cast<uintptr_t>(block);
-  const uintptr_t begin = (at + kLargePage - 1) & ~(kLargePage - 1);
-  const uintptr_t end = (at + size) & ~(kLargePage - 1);
+  const uintptr_t begin = (at + kLargePageSize - 1) & ~(kLargePageSize - 1);
+  const uintptr_t end = (at + size) & ~(kLargePageSize - 1);
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+TMemoryBlock::~TMemoryBlock() { std::free(data_); }
+
+TMemoryBlock::TMemoryBlock(TMemoryBlock&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), capacity_(std::exchange(other.capacity_, 0)) {}
+
+TMemoryBlock& TMemoryBlock::operator=(TMemoryBlock&& other) noexcept {
+  if (this != &other) {
+    std::free(data_);
+    data_ = std::exchange(other.data_, nullptr);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+void TMemoryBlock::Allocate(size_t capacity) {
+  if (capacity == 0) {
+    Clear();
+    return;
+  }
+  void* block = nullptr;
+  if (capacity >= kLargeBlockSize) {
+    if (capacity > SIZE_MAX - kLargePageSize) throw std::bad_alloc();
+    capacity = (capacity + kLargePageSize - 1) & ~(kLargePageSize - 1);
+    block = std::aligned_alloc(kLargePageSize, capacity);  // a multiple of the alignment
+    if (block != nullptr) madvise(block, capacity, MADV_HUGEPAGE);
+  } else {
+    block = std::malloc(capacity);
+  }
+  if (block == nullptr) throw std::bad_alloc();
+  std::free(data_);
+  data_ = static_cast<char*>(block);
+  capacity_ = capacity;
+}
+
+void TMemoryBlock::Resize(size_t capacity) {
+  if (data_ == nullptr || capacity == 0) {
+    Allocate(capacity);
+    return;
+  }
+  if (capacity == capacity_) return;
+  // realloc moves a large block by remapping its pages rather than copying them.
+  void* block = std::realloc(data_, capacity);
+  if (block == nullptr) throw std::bad_alloc();
+  data_ = static_cast<char*>(block);
+  capacity_ = capacity;
+  AdviseLargePages(data_, capacity_);
+}
+
+void TMemoryBlock::ShrinkTo(size_t capacity) noexcept {
+  if (capacity >= capacity_) return;
+  if (capacity == 0) {
+    Clear();
+    return;
+  }
+  void* block = std::realloc(data_, capacity);
+  if (block == nullptr) return;  // the larger block stays valid
+  data_ = static_cast<char*>(block);
+  capacity_ = capacity;
+}
+
+void TMemoryBlock::Clear() noexcept {
+  std::free(data_);
+  data_ = nullptr;
+  capacity_ = 0;
 }
 
 // ----- TStream -----
@@ -134,10 +209,10 @@ void TStream::CheckSize(int64_t size) {
 
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {
   CheckCount(count);
-  const int64_t available = Size() - position_;
+  const int64_t available = size_ - position_;
   if (count == 0 || available <= 0) return 0;
   const int64_t n = std::min(count, available);
-  std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(n));
+  std::memcpy(buffer, block_.Data() + position_, static_cast<size_t>(n));
   position_ += n;
   return n;
 }
@@ -147,8 +222,14 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   if (count == 0) return 0;
   int64_t end = 0;
   if (!CheckedAdd(position_, count, &end)) throw EStreamError(SPositionOutOfRange);
-  if (end > Size()) Resize(end);
-  std::memcpy(data_.data() + position_, buffer, static_cast<size_t>(count));
+  if (end > size_) {
+    Reserve(end);
+    // The gap between the old end and the position reads as zeros; the rest is written now.
+    if (position_ > size_)
+      std::memset(block_.Data() + size_, 0, static_cast<size_t>(position_ - size_));
+    size_ = end;
+  }
+  std::memcpy(block_.Data() + position_, buffer, static_cast<size_t>(count));
   position_ = end;
   return count;
 }
@@ -163,7 +244,7 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
       base = position_;
       break;
     case soEnd:
-      base = Size();
+      base = size_;
       break;
     default:
       ThrowInvalidOrigin(origin);
@@ -177,22 +258,34 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
   return position_;
 }
 
-int64_t TMemoryStream::Size() const { return static_cast<int64_t>(data_.size()); }
+int64_t TMemoryStream::Size() const { return size_; }
 
 void TMemoryStream::SetSize(int64_t size) {
   CheckSize(size);
-  Resize(size);
+  if (size > size_) {
+    Reserve(size);
+    std::memset(block_.Data() + size_, 0, static_cast<size_t>(size - size_));
+  }
+  size_ = size;
   position_ = std::min(position_, size);
 }
 
-const char* TMemoryStream::Memory() const { return data_.data(); }
+namespace {
+// What Memory() shows of a stream without a block.
+char empty_memory[1] = {};
+}  // namespace
 
-char* TMemoryStream::Memory() { return data_.data(); }
+const char* TMemoryStream::Memory() const {
+  return block_.Data() != nullptr ? block_.Data() : empty_memory;
+}
 
-std::string_view TMemoryStream::Bytes() const { return data_; }
+char* TMemoryStream::Memory() { return block_.Data() != nullptr ? block_.Data() : empty_memory; }
+
+std::string_view TMemoryStream::Bytes() const { return {Memory(), static_cast<size_t>(size_)}; }
 
 void TMemoryStream::Clear() {
-  std::string().swap(data_);
+  block_.Clear();
+  size_ = 0;
   position_ = 0;
 }
 
@@ -200,26 +293,29 @@ void TMemoryStream::LoadFromStream(TStream& source) {
   source.SetPosition(0);
   const int64_t size = source.Size();
   CheckCount(size);  // as ReadString would
-  // One block of the final size, read into directly: no growth, no second copy.
-  // A size that cannot be reserved at once is read in chunks, which fails where the data or the
-  // memory ends.
-  std::string bytes;
-  bool reserved = true;
+  // One block of the final size, read into directly: no growth, no second copy. A size that
+  // cannot be had at once is read in chunks into a block that grows with them, which fails where
+  // the data or the memory ends.
+  TMemoryBlock bytes;
+  bool allocated = true;
   try {
-    bytes.reserve(static_cast<size_t>(size));
+    bytes.Allocate(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
-    reserved = false;
-  } catch (const std::length_error&) {
-    reserved = false;
+    allocated = false;
   }
-  if (reserved) {
-    AdviseLargePages(bytes.data(), bytes.capacity());
-    bytes.resize(static_cast<size_t>(size));
-    source.ReadBuffer(bytes.data(), size);
+  if (allocated) {
+    source.ReadBuffer(bytes.Data(), size);
   } else {
-    bytes = source.ReadString(size);
+    for (int64_t done = 0; done < size;) {
+      const int64_t n = std::min(size - done, kCopyChunkSize);
+      const auto end = static_cast<size_t>(done + n);
+      if (end > bytes.Capacity()) bytes.Resize(std::max(end, 2 * bytes.Capacity()));
+      source.ReadBuffer(bytes.Data() + done, n);
+      done += n;
+    }
   }
-  data_.swap(bytes);
+  block_ = std::move(bytes);
+  size_ = size;
   position_ = 0;
 }
 
@@ -228,19 +324,20 @@ void TMemoryStream::LoadFromFile(const std::string& file_name) {
   LoadFromStream(file);
 }
 
-void TMemoryStream::SaveToStream(TStream& dest) const { dest.WriteBuffer(data_.data(), Size()); }
+void TMemoryStream::SaveToStream(TStream& dest) const { dest.WriteBuffer(Memory(), size_); }
 
 void TMemoryStream::SaveToFile(const std::string& file_name) const {
   TFileStream file(file_name, fmCreate);
   SaveToStream(file);
 }
 
-void TMemoryStream::Resize(int64_t size) {
+void TMemoryStream::Reserve(int64_t size) {
+  const auto wanted = static_cast<size_t>(size);
+  const size_t capacity = block_.Capacity();
+  if (wanted <= capacity) return;
   try {
-    GrowString(data_, static_cast<size_t>(size));
+    block_.Resize(std::max(wanted, capacity <= SIZE_MAX / 2 ? 2 * capacity : SIZE_MAX));
   } catch (const std::bad_alloc&) {
-    throw EStreamError(SMemoryStreamError);
-  } catch (const std::length_error&) {
     throw EStreamError(SMemoryStreamError);
   }
 }

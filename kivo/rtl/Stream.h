@@ -22,6 +22,7 @@
 // Threads: a stream is single-threaded, no locking.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,10 +47,60 @@ inline constexpr const char* SFileInUse = "The file is in use";
 // value outside the three is rejected by Seek rather than being undefined.
 enum TSeekOrigin : int { soBeginning, soCurrent, soEnd };
 
-// Asks the system to back the whole 2 MiB pages of a block of at least 8 MiB with large pages: a
-// block of many megabytes is otherwise faulted in 4 KiB at a time as it is first written, which
-// costs more than writing it. Smaller blocks are left alone; the advice is only a hint.
-void AdviseLargePages(void* block, size_t size);
+// The size of a large page, and the size from which TMemoryBlock uses large pages.
+inline constexpr size_t kLargePageSize = size_t{2} << 20;
+inline constexpr size_t kLargeBlockSize = 2 * kLargePageSize;
+
+// An owned block of raw bytes for data of up to many megabytes: a memory stream's bytes, a hash
+// index. Move-only; its bytes are uninitialised unless a function says otherwise.
+//
+// Large pages. A block of at least kLargeBlockSize bytes is allocated aligned to kLargePageSize,
+// its capacity rounded up to whole large pages, and the system is asked to back it with large
+// pages: a block of many megabytes is otherwise faulted in 4 KiB at a time as it is first written,
+// which costs more than writing it, and nearly every access at random to a large table would miss
+// the TLB. A block that grows (Resize) may move to an address that is no longer aligned; its whole
+// large pages are advised again. The advice is only a hint; smaller blocks come from std::malloc.
+//
+//   kivo::TMemoryBlock block;
+//   block.Allocate(n);                 // block.Capacity() >= n
+//   std::memset(block.Data(), 0, n);
+//   block.Resize(2 * n);               // the first n bytes stay
+class TMemoryBlock {
+ public:
+  TMemoryBlock() = default;
+  // Frees the block.
+  ~TMemoryBlock();
+  // The moved-from block is empty.
+  TMemoryBlock(TMemoryBlock&& other) noexcept;
+  TMemoryBlock& operator=(TMemoryBlock&& other) noexcept;
+  TMemoryBlock(const TMemoryBlock&) = delete;
+  TMemoryBlock& operator=(const TMemoryBlock&) = delete;
+
+  // The first byte, or null while the block is empty.
+  char* Data() const { return data_; }
+  // The number of bytes at Data(); 0 while the block is empty.
+  size_t Capacity() const { return capacity_; }
+
+  // Replaces the block by a new one of at least `capacity` bytes (exactly, below kLargeBlockSize;
+  // rounded up to whole large pages from there on). The old bytes are not kept; a capacity of 0
+  // leaves the block empty.
+  // Throws: std::bad_alloc when the memory cannot be had; the block is then unchanged.
+  void Allocate(size_t capacity);
+  // Makes the block `capacity` bytes long, keeping its first bytes up to the smaller of the two
+  // capacities; the block may move. An empty block is allocated as by Allocate; a capacity of 0
+  // empties it.
+  // Throws: std::bad_alloc when the memory cannot be had; the block is then unchanged.
+  void Resize(size_t capacity);
+  // Gives back the bytes past the first `capacity` where the system can; otherwise the block stays
+  // as it is. Nothing for a capacity not below Capacity().
+  void ShrinkTo(size_t capacity) noexcept;
+  // Frees the block; it is then empty.
+  void Clear() noexcept;
+
+ private:
+  char* data_ = nullptr;  // std::free'd; null while empty
+  size_t capacity_ = 0;   // bytes at data_
+};
 
 // The open modes of TFileStream: one access mode (or fmCreate) or-ed with one sharing mode.
 inline constexpr uint16_t fmCreate = 0xFF00;  // create or truncate, for reading and writing
@@ -135,7 +186,8 @@ class TStream : public TObject {
   static void CheckSize(int64_t size);
 };
 
-// A stream over bytes that it owns, held in one contiguous block.
+// A stream over bytes that it owns, held in one contiguous block (a TMemoryBlock, so that the bytes
+// of a large file are on large pages).
 //
 // The block grows geometrically, so a long run of small writes costs linear time. Memory() and
 // Bytes() show the block in place; they stay valid until the next call that changes the size.
@@ -187,10 +239,13 @@ class TMemoryStream : public TStream {
   void SaveToFile(const std::string& file_name) const;
 
  private:
-  // Makes the block `size` bytes long, growing its capacity geometrically.
-  void Resize(int64_t size);
+  // Makes the block hold at least `size` bytes, growing its capacity geometrically; the size of
+  // the stream does not change.
+  // Throws: EStreamError "Out of memory while expanding memory stream".
+  void Reserve(int64_t size);
 
-  std::string data_;      // the bytes; size() is the stream's size
+  TMemoryBlock block_;    // the bytes, the first size_ of them in use
+  int64_t size_ = 0;      // the stream's size; <= block_.Capacity()
   int64_t position_ = 0;  // >= 0; may be past the end
 };
 

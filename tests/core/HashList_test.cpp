@@ -1001,59 +1001,54 @@ class TPayloadHashList : public TKivoHashList {
   using TKivoHashList::TreesDeferred;
 };
 
-// Keys and payloads of all lengths (empty, odd, embedded zero bytes) stay together through the
-// index's growth and the block's shrinking; keys added without a payload have an empty one.
-TEST(HashList, PayloadsStayWithTheirKeys) {
-  for (size_t expected : {size_t{0}, size_t{3}, size_t{5000}}) {
-    TPayloadHashList list(expected);
-    std::vector<std::string> keys;
-    std::vector<std::string> payloads;
-    for (int i = 0; i < 5000; ++i) {
-      keys.push_back(std::string(static_cast<size_t>(i % 7), 'k') + std::to_string(i));
-      std::string payload(static_cast<size_t>(i % 13), static_cast<char>('a' + i % 26));
-      if (i % 5 == 0) payload.push_back('\0');
-      payloads.push_back(payload);
-    }
-    int sentinel = 0;
-    for (size_t i = 0; i < keys.size(); ++i) {
-      if (i % 97 == 0) {
-        list.Add(keys[i], &sentinel);  // no payload
-      } else {
-        ASSERT_TRUE(list.AddWithPayload(keys[i], nullptr, payloads[i]));
-      }
-    }
-    list.AddWithPayload("", &sentinel, "empty key");
-    EXPECT_TRUE(Raises<EHashList>([&] { list.AddWithPayload(keys[1], nullptr, "other"); },
-                                  "Duplicate hash list entry: " + keys[1]));
-    list.ShrinkDeferred();
-    EXPECT_EQ(list.Count(), 5001);
-    for (size_t i = 0; i < keys.size(); ++i) {
-      std::string_view payload = "untouched";
-      ASSERT_TRUE(list.FindPayload(keys[i], payload)) << keys[i];
-      EXPECT_EQ(payload, i % 97 == 0 ? std::string_view() : std::string_view(payloads[i]));
-      EXPECT_EQ(list.GetData(keys[i]), i % 97 == 0 ? &sentinel : nullptr);
-    }
-    std::string_view payload = "untouched";
-    EXPECT_TRUE(list.FindPayload("", payload));
-    EXPECT_EQ(payload, "empty key");
-    payload = "untouched";
-    EXPECT_FALSE(list.FindPayload("absent", payload));
-    EXPECT_EQ(payload, "untouched");
-    // The trees replay the keys with their data; the payloads go with the deferral.
-    EXPECT_EQ(list.Remove(keys[0]), &sentinel);
-    EXPECT_FALSE(list.TreesDeferred());
-    EXPECT_EQ(list.Count(), 5000);
-    EXPECT_FALSE(list.FindPayload(keys[1], payload));
-    EXPECT_TRUE(list.Has(keys[1]));
-  }
-  // Without buckets a list with deferred payloads refuses lookups as every list does.
+// Payloads stay with their keys while the trees are deferred (the index's own tests cover keys and
+// payloads of every length); building the trees keeps the keys and their data and drops the
+// payloads.
+TEST(HashList, PayloadsLiveWhileTheTreesAreDeferred) {
   TPayloadHashList list(0);
-  list.SetHashSize(0);
+  int sentinel = 0;
+  list.Add("plain", &sentinel);  // no payload
+  EXPECT_TRUE(list.AddWithPayload("key", nullptr, std::string("v\0w", 3)));
+  EXPECT_TRUE(list.AddWithPayload("", &sentinel, "empty key"));
+  for (const std::string& caption : CaptionKeys(300)) list.AddWithPayload(caption, nullptr, "c");
+  EXPECT_TRUE(Raises<EHashList>([&] { list.AddWithPayload("key", nullptr, "other"); },
+                                "Duplicate hash list entry: key"));
+  list.ShrinkDeferred();
+  EXPECT_EQ(list.Count(), 303);
+  const struct {
+    const char* key;
+    bool found;
+    std::string payload;
+  } rows[] = {
+      {"key", true, std::string("v\0w", 3)},
+      {"plain", true, ""},
+      {"", true, "empty key"},
+      {"absent", false, "untouched"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.key);
+    std::string_view payload = "untouched";
+    EXPECT_EQ(list.FindPayload(row.key, payload), row.found);
+    EXPECT_EQ(payload, row.payload);
+  }
+  EXPECT_EQ(list.GetData("plain"), &sentinel);
+  EXPECT_EQ(list.GetData("key"), nullptr);
+
+  EXPECT_EQ(list.Remove("plain"), &sentinel);  // builds the trees
+  EXPECT_FALSE(list.TreesDeferred());
+  EXPECT_EQ(list.Count(), 302);
   std::string_view payload;
-  EXPECT_TRUE(Raises<EHashList>([&] { list.AddWithPayload("a", nullptr, "p"); },
+  EXPECT_FALSE(list.FindPayload("key", payload));
+  EXPECT_TRUE(list.Has("key"));
+  EXPECT_EQ(list.GetData(""), &sentinel);
+
+  // Without buckets a list with deferred payloads refuses lookups as every list does.
+  TPayloadHashList empty(0);
+  empty.SetHashSize(0);
+  EXPECT_TRUE(Raises<EHashList>([&] { empty.AddWithPayload("a", nullptr, "p"); },
                                 "Invalid hash list size: 0"));
   EXPECT_TRUE(
-      Raises<EHashList>([&] { list.FindPayload("a", payload); }, "Invalid hash list size: 0"));
+      Raises<EHashList>([&] { empty.FindPayload("a", payload); }, "Invalid hash list size: 0"));
 }
 
 // A lookup given head and tail apart finds what the joined key finds, whether the tail lets it
@@ -1096,54 +1091,38 @@ TEST(HashList, PayloadLookupWithAKeyTailMatchesTheJoinedKey) {
   EXPECT_EQ(found, 14);
 }
 
-// Pipelined adds check each key a few calls late but report the same first duplicate as adding
-// one by one, and leave exactly the keys before it; the index grows in between.
+// Pipelined adds report the index's first duplicate with the list's message and count only the
+// keys before it, which are the keys the trees replay (the index's own tests cover where the
+// pipeline stops); a list that records its keys adds them at once.
 TEST(HashList, PipelinedAddsReportTheFirstDuplicateInOrder) {
-  struct Case {
-    size_t expected;   // announced keys
-    int duplicate_at;  // position of the repeated key; -1: none
-    int repeats;       // the earlier key it repeats
-  };
-  const Case cases[] = {
-      {0, -1, 0},     {5000, -1, 0},       // no duplicate; index grows from small or is sized
-      {0, 3, 1},      {5000, 10, 2},       // within the first window
-      {0, 4000, 10},  {5000, 4999, 4998},  // a key entered long before; the last key
-      {16, 300, 299},                      // right after the index grew
-  };
-  for (const Case& c : cases) {
-    TPayloadHashList list(c.expected);
-    auto key = [](int i) { return "Caption " + std::to_string(i); };
-    int added = 0;
-    auto add_all = [&] {
-      for (int i = 0; i < 5000; ++i) {
-        const std::string k = i == c.duplicate_at ? key(c.repeats) : key(i);
-        list.AddWithPayloadPipelined(k, "v" + std::to_string(i));
-        ++added;
+  auto key = [](int i) { return "Caption " + std::to_string(i); };
+  for (bool record : {false, true}) {
+    for (int duplicate_at : {-1, 300}) {
+      SCOPED_TRACE(std::string(record ? "recording, " : "") + std::to_string(duplicate_at));
+      TPayloadHashList list(16);  // the index grows in between
+      list.SetRecordItems(record);
+      auto add_all = [&] {
+        for (int i = 0; i < 1000; ++i) {
+          list.AddWithPayloadPipelined(key(i == duplicate_at ? 299 : i), "v" + std::to_string(i));
+        }
+        list.FlushPipeline();
+      };
+      if (duplicate_at < 0) {
+        EXPECT_NO_THROW(add_all());
+      } else {
+        EXPECT_TRUE(Raises<EHashList>(add_all, "Duplicate hash list entry: " + key(299)));
       }
-      list.FlushPipeline();
-    };
-    if (c.duplicate_at < 0) {
-      EXPECT_NO_THROW(add_all());
-    } else {
-      EXPECT_TRUE(Raises<EHashList>(add_all, "Duplicate hash list entry: " + key(c.repeats)))
-          << c.duplicate_at;
+      const int kept = duplicate_at < 0 ? 1000 : duplicate_at;
+      EXPECT_EQ(list.Count(), kept);
+      std::string_view payload;
+      ASSERT_TRUE(list.FindPayload(key(kept - 1), payload));
+      EXPECT_EQ(payload, "v" + std::to_string(kept - 1));
+      EXPECT_FALSE(list.Has(key(kept)));
+      // The trees replay exactly the kept keys.
+      EXPECT_EQ(list.Remove(key(0)), nullptr);
+      EXPECT_EQ(list.Count(), kept - 1);
+      EXPECT_EQ(static_cast<int>(Keys(list).size()), kept - 1);
     }
-    const int kept = c.duplicate_at < 0 ? 5000 : c.duplicate_at;
-    EXPECT_GE(added, kept);
-    EXPECT_EQ(list.Count(), kept);
-    std::string_view payload;
-    for (int i = 0; i < 5000; ++i) {
-      const bool present = i < kept;
-      ASSERT_EQ(list.FindPayload(key(i), payload),
-                present || (i == c.repeats && c.duplicate_at >= 0))
-          << i;
-      if (present) {
-        EXPECT_EQ(payload, "v" + std::to_string(i));
-      }
-    }
-    // The trees replay exactly the kept keys.
-    EXPECT_EQ(list.Remove(key(0)), nullptr);
-    EXPECT_EQ(list.Count(), kept - 1);
   }
 }
 

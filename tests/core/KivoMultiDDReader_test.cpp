@@ -26,6 +26,7 @@ using kivo::EConvertError;
 using kivo::EReadError;
 using kivo::Exception;
 using kivo::IDataRead;
+using kivo::ISourceSize;
 using kivo::StreamDDReaderClass;
 using kivo::TBinaryStreamDDReader;
 using kivo::TCustomStreamDDReader;
@@ -233,6 +234,11 @@ TEST(KivoMultiDDReader, ReadsTheSourceFromItsFirstByteAndKeepsNoReference) {
     }
     EXPECT_EQ(Names(*reader), kExampleNames);
     EXPECT_EQ(Rest(*reader), kExampleRows);
+    // The size of the source stays known, through the capability a consumer asks the cursor for.
+    IDataRead& cursor = *reader;
+    const auto* sized = dynamic_cast<const ISourceSize*>(&cursor);
+    ASSERT_NE(sized, nullptr);
+    EXPECT_EQ(sized->SourceSize(), format.example.size());
   }
 }
 

@@ -4,12 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "kivo/core/KivoCore.h"
 #include "kivo/core/KivoDDReaderStorage.h"
 #include "kivo/rtl/Exceptions.h"
+#include "support/Bytes.h"
 #include "support/CsvDictionary.h"
 #include "support/Errors.h"
 #include "support/Examples.h"
@@ -548,6 +550,7 @@ TEST_F(ReaderFedDictionary, LookupsAnswerAsTheJoinedHashKey) {
                               {"A", "1252", "\t", "tab in sequence number"},
                               {"", "", "", "all empty"},
                               {long_key, "1252", "7", "long"}}));
+  EXPECT_TRUE(dd->HasStandardHashKey());
   const struct {
     const char* key;
     const char* code_page;
@@ -592,10 +595,141 @@ KIVO_DEFINE_CLASS(TSeqNoBlindDD) {}
 
 TEST_F(ReaderFedDictionary, AnOverriddenHashKeyServesTheLookups) {
   auto* dd = new TSeqNoBlindDD(&form_);
+  EXPECT_FALSE(dd->HasStandardHashKey());
   dd->Dictionary()->Stream().WriteString(testing::CsvDictionary({{"File", "1252", "5", "Datei"}}));
   EXPECT_EQ(dd->GetDisplayValue("File", "1252", "99"), "Datei");
   EXPECT_EQ(dd->GetDisplayValue("File", "1252", ""), "Datei");
   EXPECT_EQ(dd->GetDisplayValue("File", "936", "5"), "File");
+}
+
+// Application classes that keep the standard hash key: one that says so of itself, and one that
+// does not and is therefore looked up through GetHashKey.
+class TStatedKeyDD : public TKivoMultiStreamDD {
+  KIVO_CLASS(TStatedKeyDD, TKivoMultiStreamDD)
+  explicit TStatedKeyDD(TComponent* owner) : TKivoMultiStreamDD(owner) {}
+
+ protected:
+  TClass StandardKeyClass() const override { return StaticClass(); }
+};
+KIVO_DEFINE_CLASS(TStatedKeyDD) {}
+
+class TSilentKeyDD : public TKivoMultiStreamDD {
+  KIVO_CLASS(TSilentKeyDD, TKivoMultiStreamDD)
+  explicit TSilentKeyDD(TComponent* owner) : TKivoMultiStreamDD(owner) {}
+};
+KIVO_DEFINE_CLASS(TSilentKeyDD) {}
+
+// A dictionary has the standard hash key when its own class states it, not a class it derives
+// from; the lookups answer alike either way.
+TEST_F(ReaderFedDictionary, OnlyTheClassThatStatesItHasTheStandardHashKey) {
+  const struct {
+    const char* name;
+    std::function<TCustomMultiDD*(TComponent*)> make;
+    bool standard;
+  } rows[] = {
+      {"TKivoMultiFileDD", [](TComponent* o) { return new TKivoMultiFileDD(o); }, true},
+      {"TKivoMultiStreamDD", [](TComponent* o) { return new TKivoMultiStreamDD(o); }, true},
+      {"TStatedKeyDD", [](TComponent* o) { return new TStatedKeyDD(o); }, true},
+      {"TSilentKeyDD", [](TComponent* o) { return new TSilentKeyDD(o); }, false},
+      {"TSeqNoBlindDD", [](TComponent* o) { return new TSeqNoBlindDD(o); }, false},
+      {"TMemoryDD", [](TComponent* o) { return new TMemoryDD(o); }, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TCustomMultiDD* dd = row.make(&form_);
+    EXPECT_EQ(dd->HasStandardHashKey(), row.standard);
+    if (auto* stream_dd = As<TKivoMultiStreamDD>(dd)) {
+      stream_dd->Dictionary()->Stream().WriteString(
+          testing::CsvDictionary({{"File", "1252", "", "Datei"}, {"File", "936", "", "Wenjian"}}));
+      EXPECT_EQ(dd->GetDisplayValue("File", "1252", ""), "Datei");
+      EXPECT_EQ(dd->GetDisplayValue("File", "936", ""), "Wenjian");
+      EXPECT_EQ(dd->GetDisplayValue("Edit", "936", ""), "Edit");
+    }
+  }
+}
+
+// The first error in the order of the records is raised, whether each key is checked at once (with
+// a filter) or a few records late (without): a duplicate before a record that cannot be read,
+// or the other way round; the records before the error stay.
+TEST_F(ReaderFedDictionary, TheFirstErrorInRecordOrderIsRaisedWithOrWithoutAFilter) {
+  const std::string header = "DDKey,CodePage,SeqNo,DisplayValue,\r\n";
+  auto binary = [](const std::string& third_record) {
+    using testing::Int32LE;
+    using testing::LengthPrefixed;
+    std::string out = Int32LE(4);
+    for (const char* name : {"DDKey", "CodePage", "SeqNo", "DisplayValue"}) {
+      out += LengthPrefixed(name);
+    }
+    out += Int32LE(3);
+    for (const char* value : {"x", "y"}) {
+      out += LengthPrefixed("a") + LengthPrefixed("1") + Int32LE(-1) + LengthPrefixed(value);
+    }
+    return out + third_record;
+  };
+  const std::string duplicate = "Duplicate hash list entry: a\t1\t";
+  const struct {
+    const char* name;
+    const char* reader_id;
+    std::string bytes;
+    std::string error;
+    int kept;
+  } rows[] = {
+      {"DFM, duplicate first", "KivoTextDFM", header + "a,1,,x,\r\na,1,,y,\r\nb,1,,#,\r\n",
+       duplicate, 1},
+      {"DFM, unreadable record first", "KivoTextDFM", header + "a,1,,x,\r\nb,1,,#,\r\na,1,,y,\r\n",
+       "'' is not a valid integer value", 1},
+      {"binary, duplicate first", "KivoBinary", binary(testing::Int32LE(-2)), duplicate, 1},
+      {"binary, duplicate last", "KivoBinary", binary(""), duplicate, 1},
+  };
+  for (const auto& row : rows) {
+    for (bool filter : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (filter ? ", filtered" : ""));
+      auto* dd = new TKivoMultiStreamDD(&form_);
+      dd->SetDDReaderID(row.reader_id);
+      dd->Dictionary()->Stream().WriteString(row.bytes);
+      if (filter) {
+        dd->OnBuildingDD = [](TObject*, const std::string&, const std::string&, const std::string&,
+                              bool&) {};
+      }
+      EXPECT_TRUE(Raises<Exception>([&] { dd->GetDisplayValue("a", "1", ""); }, row.error));
+      EXPECT_FALSE(dd->IsLoaded());
+      EXPECT_EQ(dd->RecordCount(), row.kept);
+    }
+  }
+  // A reader of the application that fails right after the duplicate.
+  for (bool filter : {false, true}) {
+    SCOPED_TRACE(filter ? "memory reader, filtered" : "memory reader");
+    TMemoryDD* dd = Make({{"a", "1", "", "x"}, {"a", "1", "", "y"}, {"b", "1", "", "z"}});
+    dd->fail_after = 2;
+    if (filter) {
+      dd->OnBuildingDD = [](TObject*, const std::string&, const std::string&, const std::string&,
+                            bool&) {};
+    }
+    EXPECT_TRUE(Raises<EHashList>([&] { dd->GetDisplayValue("a", "1", ""); }, duplicate));
+    EXPECT_EQ(dd->enable_calls, dd->disable_calls);
+  }
+}
+
+// A reader that knows its source's size, as a data set's may, offers it through ISourceSize, and
+// the build asks for it whatever the reader's class; with no records announced it has no use.
+TEST_F(Dictionary, TheBuildAsksAnyReaderThatKnowsItsSourceSize) {
+  struct SizedReader : MemoryReader, ISourceSize {
+    using MemoryReader::MemoryReader;
+    size_t SourceSize() const override {
+      ++asked;
+      return 4096;
+    }
+    mutable int asked = 0;
+  };
+  TMemoryDD* dd = Make({});
+  SizedReader reader(kFields, {{"Open", "1252", "", "Auf"}, {"Close", "1252", "", "Zu"}});
+  dd->BuildHashTable(reader);
+  EXPECT_EQ(reader.asked, 1);
+  EXPECT_EQ(dd->GetDisplayValue("Close", "1252", ""), "Zu");
+  reader.Announce(0);
+  dd->BuildHashTable(reader);
+  EXPECT_EQ(reader.asked, 1);
+  EXPECT_EQ(dd->GetDisplayValue("Open", "1252", ""), "Auf");
 }
 
 }  // namespace

@@ -177,6 +177,114 @@ TEST(MemoryStream, SaveToStreamWritesEveryByteAtTheDestinationPosition) {
   EXPECT_EQ(s.Position(), 2);
 }
 
+// ----- TMemoryBlock, and memory streams of large-page size -----
+
+TEST(MemoryBlock, SmallBlocksAreExactAndLargeOnesWholeAlignedLargePages) {
+  const struct {
+    size_t asked;
+    size_t capacity;
+  } rows[] = {
+      {0, 0},
+      {1, 1},
+      {kLargeBlockSize - 1, kLargeBlockSize - 1},
+      {kLargeBlockSize, kLargeBlockSize},
+      {kLargeBlockSize + 1, kLargeBlockSize + kLargePageSize},
+      {3 * kLargePageSize - 7, 3 * kLargePageSize},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.asked);
+    TMemoryBlock block;
+    block.Allocate(row.asked);
+    EXPECT_EQ(block.Capacity(), row.capacity);
+    EXPECT_EQ(block.Data() == nullptr, row.asked == 0);
+    if (row.asked >= kLargeBlockSize) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block.Data()) % kLargePageSize, 0U);
+    }
+    if (row.capacity > 0) std::memset(block.Data(), 0x5A, block.Capacity());  // all of it is ours
+  }
+}
+
+// Growing, shrinking and moving keep the first bytes, across the size where large pages start.
+TEST(MemoryBlock, ResizeShrinkAndMoveKeepTheFirstBytes) {
+  const std::string bytes = Pattern(kLargeBlockSize + 3);
+  auto prefix = [](const TMemoryBlock& b, size_t n) { return std::string(b.Data(), n); };
+  TMemoryBlock block;
+  block.Resize(100);  // an empty block is allocated
+  ASSERT_EQ(block.Capacity(), 100U);
+  std::memcpy(block.Data(), bytes.data(), 100);
+  block.Resize(bytes.size());
+  EXPECT_EQ(block.Capacity(), bytes.size());
+  EXPECT_EQ(prefix(block, 100), bytes.substr(0, 100));
+  std::memcpy(block.Data(), bytes.data(), bytes.size());
+  block.Resize(2 * bytes.size());
+  EXPECT_EQ(prefix(block, bytes.size()), bytes);
+  block.ShrinkTo(kLargePageSize + 1);
+  EXPECT_EQ(block.Capacity(), kLargePageSize + 1);
+  EXPECT_EQ(prefix(block, kLargePageSize + 1), bytes.substr(0, kLargePageSize + 1));
+  block.ShrinkTo(2 * kLargePageSize);  // not below the capacity: nothing
+  EXPECT_EQ(block.Capacity(), kLargePageSize + 1);
+
+  TMemoryBlock moved(std::move(block));
+  EXPECT_EQ(block.Data(), nullptr);  // NOLINT(bugprone-use-after-move): moved-from is empty
+  EXPECT_EQ(block.Capacity(), 0U);
+  EXPECT_EQ(prefix(moved, 10), bytes.substr(0, 10));
+  TMemoryBlock assigned;
+  assigned.Allocate(5);
+  assigned = std::move(moved);
+  EXPECT_EQ(assigned.Capacity(), kLargePageSize + 1);
+  EXPECT_EQ(prefix(assigned, 10), bytes.substr(0, 10));
+  assigned.Resize(0);
+  EXPECT_EQ(assigned.Data(), nullptr);
+}
+
+TEST(MemoryStream, LargeContentsSurviveLoadingGrowthAndResizing) {
+  const std::string bytes = Pattern(kLargeBlockSize + 12345);
+  TMemoryStream source;
+  Fill(source, bytes, 17);
+  TMemoryStream loaded;
+  loaded.LoadFromStream(source);
+  EXPECT_TRUE(loaded.Bytes() == bytes);
+
+  // Chunk by chunk past the large size, with a gap before the last chunk.
+  TMemoryStream grown;
+  for (size_t at = 0; at < bytes.size(); at += kChunk) {
+    grown.WriteString(std::string_view(bytes).substr(at, kChunk));
+  }
+  grown.Seek(3, soEnd);
+  grown.WriteString("end");
+  EXPECT_TRUE(grown.Bytes() == bytes + std::string(3, '\0') + "end");
+  grown.SetSize(5);
+  grown.SetSize(kLargeBlockSize);
+  EXPECT_EQ(grown.Bytes().substr(0, 5), bytes.substr(0, 5));
+  EXPECT_EQ(grown.Bytes().find_first_not_of('\0', 5), std::string_view::npos);
+}
+
+// A source that announces more bytes than it has: read where the announced size can be had at
+// once, in chunks where it cannot; either way the stream is left as it was.
+TEST(MemoryStream, LoadFromASourceThatEndsBeforeItsSizeFailsAndChangesNothing) {
+  class Announcing : public TMemoryStream {
+   public:
+    Announcing(std::string_view bytes, int64_t size) : size_(size) { WriteString(bytes); }
+    int64_t Size() const override { return size_; }
+
+   private:
+    int64_t size_;
+  };
+  std::vector<int64_t> sizes = {2 * kChunk, int64_t{kLargeBlockSize}};
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer reports an allocation this large, not fails it
+  sizes.push_back(int64_t{1} << 50);
+#endif
+  for (int64_t size : sizes) {
+    SCOPED_TRACE(size);
+    Announcing source(Pattern(kChunk + 1), size);
+    TMemoryStream s;
+    Fill(s, "keep", 2);
+    EXPECT_TRUE(Raises<EReadError>([&] { s.LoadFromStream(source); }, "Stream read error"));
+    EXPECT_TRUE(s.Bytes() == "keep");
+    EXPECT_EQ(s.Position(), 2);
+  }
+}
+
 // ----- TStream operations -----
 
 TEST(Stream, NegativeCountsAndSizesAreRejected) {
