@@ -83,8 +83,8 @@ TKivoHashList::TKivoHashList(int bucket_count, TCompareFunc compare, THashFunc h
 }
 
 TKivoHashList::~TKivoHashList() {
-  Clear();
-  SetHashSize(0);
+  // The index, the bucket array and the key list go with their members.
+  for (THashNode*& root : buckets_) DeleteNodes(&root);
 }
 
 void TKivoHashList::SetHashSize(int bucket_count) {
@@ -468,20 +468,32 @@ void TKivoHashList::DeleteNode(THashNode** link) {
   FreeNode(n);
 }
 
-void TKivoHashList::DeleteNodes(THashNode** link) {
+void TKivoHashList::DeleteNodes(THashNode** link) noexcept {
   if (link == nullptr || *link == nullptr) return;
-  // Node, right, left reversed is left, right, node: the post-order.
-  std::vector<THashNode*> order;
-  std::vector<THashNode*> stack{*link};
-  while (!stack.empty()) {
-    THashNode* n = stack.back();
-    stack.pop_back();
-    order.push_back(n);
-    if (n->left != nullptr) stack.push_back(n->left);
-    if (n->right != nullptr) stack.push_back(n->right);
-  }
+  // Post-order without allocating: the nodes still waiting for their right subtree or their own
+  // turn form a stack linked through their `left` fields, which are no longer needed once the
+  // left subtree is being visited.
+  THashNode* stack = nullptr;
+  THashNode* node = *link;
   *link = nullptr;
-  for (auto it = order.rbegin(); it != order.rend(); ++it) FreeNode(*it);
+  for (;;) {
+    while (node != nullptr) {
+      THashNode* left = node->left;
+      node->left = stack;
+      stack = node;
+      node = left;
+    }
+    if (stack == nullptr) return;
+    if (stack->right != nullptr) {
+      node = stack->right;  // the right subtree, before the node itself
+      stack->right = nullptr;
+      continue;
+    }
+    THashNode* done = stack;
+    stack = done->left;
+    done->left = nullptr;
+    FreeNode(done);
+  }
 }
 
 void TKivoHashList::Clear() {
@@ -531,6 +543,6 @@ void TKivoHashList::RemoveItem(const std::string& key) {
 
 THashNode* TKivoHashList::AllocNode() { return new THashNode; }
 
-void TKivoHashList::FreeNode(THashNode* node) { delete node; }
+void TKivoHashList::FreeNode(THashNode* node) noexcept { delete node; }
 
 }  // namespace kivo

@@ -220,9 +220,9 @@ class TKivoHashList : public TObject {
   // without such an entry (inserted while the key list was off) leaves the key list alone.
   // Throws: EHashList "Tried to remove invalid node: " for a null or empty link.
   void DeleteNode(THashNode** link);
-  // Frees the subtree held by `link` in post-order and empties the link. The count and the key
-  // list are not touched (Clear does that).
-  void DeleteNodes(THashNode** link);
+  // Frees the subtree held by `link` in post-order and empties the link, without allocating. The
+  // count and the key list are not touched (Clear does that).
+  void DeleteNodes(THashNode** link) noexcept;
   // The root link of bucket `bucket`; for diagnostics and tests of the tree shape.
   // Throws: EListError "List index out of bounds (<bucket>)" outside 0 … HashSize() − 1.
   THashNode** BucketLink(int bucket);
@@ -232,8 +232,8 @@ class TKivoHashList : public TObject {
   // nodes that start with a THashNode.
   // Returns a new node with an empty key and no children.
   virtual THashNode* AllocNode();
-  // Releases `node` and its key (not its data).
-  virtual void FreeNode(THashNode* node);
+  // Releases `node` and its key (not its data). Must not throw: destructors free nodes.
+  virtual void FreeNode(THashNode* node) noexcept;
 
   // Defers the trees (see the file comment) of a list that compares with StrCompare, from now
   // until something looks at a tree; a list with another compare function, or one that holds

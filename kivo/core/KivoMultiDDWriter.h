@@ -74,7 +74,7 @@ EWriteError BinaryDDNameTooLong(int field, size_t size);
 EWriteError BinaryDDValueTooLong(const std::string& field_name, int record_no, size_t size);
 
 // The bytes the writers collect before handing them to the destination.
-inline constexpr size_t kDDWriterBufferSize = 64 * 1024;
+inline constexpr size_t kDDWriterBufferSize = size_t{64} * 1024;
 // The longest name or value a binary dictionary can hold: 2^31 − 1 bytes.
 inline constexpr size_t kMaxBinaryDDLength = 0x7FFFFFFF;
 

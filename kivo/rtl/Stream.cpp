@@ -66,7 +66,7 @@ void AdviseLargePages(void* block, size_t size) {
   const auto at = reinterpret_cast<uintptr_t>(block);
   const uintptr_t begin = (at + kLargePageSize - 1) & ~(kLargePageSize - 1);
   const uintptr_t end = (at + size) & ~(kLargePageSize - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  if (end > begin) madvise(static_cast<char*>(block) + (begin - at), end - begin, MADV_HUGEPAGE);
 }
 
 }  // namespace

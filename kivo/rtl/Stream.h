@@ -116,7 +116,7 @@ class TStream : public TObject {
   KIVO_CLASS(TStream, kivo::TObject)
 
   // The largest block that CopyFrom moves at once; it also bounds the buffer it allocates.
-  static constexpr int64_t kCopyChunkSize = 64 * 1024;
+  static constexpr int64_t kCopyChunkSize = int64_t{64} * 1024;
 
   TStream() = default;
   ~TStream() override = default;

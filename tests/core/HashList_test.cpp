@@ -99,7 +99,7 @@ class TCountingHashList : public TKivoHashList {
     ++stats_.allocated;
     return new TTaggedNode;
   }
-  void FreeNode(THashNode* node) override {
+  void FreeNode(THashNode* node) noexcept override {
     auto* tagged = static_cast<TTaggedNode*>(node);
     EXPECT_EQ(tagged->tag, 0x5EED);
     ++stats_.freed;
