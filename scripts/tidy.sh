@@ -11,8 +11,14 @@ if [ ! -f "$build/compile_commands.json" ]; then
 fi
 mapfile -t files < <(git ls-files 'kivo/*.cpp')
 echo "tidy: ${#files[@]} library sources"
-if ! printf '%s\n' "${files[@]}" |
-    xargs -P 2 -n 4 clang-tidy -p "$build" --quiet --warnings-as-errors='*'; then
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
+printf '%s\n' "${files[@]}" |
+  xargs -P 2 -n 4 clang-tidy -p "$build" --quiet --warnings-as-errors='*' > "$log" 2>&1 || status=$?
+# clang-tidy counts the warnings it suppressed in headers outside the filter; only findings matter.
+grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' "$log" || true
+if [ "$status" -ne 0 ]; then
   echo "tidy: clang-tidy reported findings (above)" >&2
   exit 1
 fi
