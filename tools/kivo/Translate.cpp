@@ -23,6 +23,7 @@
 #include "kivo/rtl/controls/ActnList.h"
 #include "kivo/rtl/formfile/FormFile.h"
 #include "tools/kivo/Commands.h"
+#include "tools/kivo/FormRun.h"
 #include "tools/kivo/Options.h"
 #include "tools/kivo/TempFile.h"
 
@@ -81,16 +82,6 @@ constexpr const char* SNothingTranslates =
     "\"%s\" has no replacer with AutoReplace on; give --dict FILE or --use NAME";
 constexpr const char* SNoDictionaryNamed = "no dictionary named \"%s\"";
 constexpr const char* SDictionaryTwice = "dictionary name \"%s\" given twice";
-constexpr const char* SMissingDictionaryName = "missing dictionary name in \"%s\"";
-// A folder that cannot be entered.
-constexpr const char* SCannotEnterFolder = "Cannot change to folder \"%s\". %s";
-
-// One --dict.
-struct TDictionaryFile {
-  std::string file_name;  // absolute
-  std::string name;       // DDName
-  std::string reader_id;
-};
 
 struct TTranslateRequest {
   std::string form;  // as given, named in messages
@@ -102,33 +93,6 @@ struct TTranslateRequest {
   bool list = false;
   bool strict = false;
 };
-
-// Keeps the process in another working directory for a scope.
-class TWorkingDirectory {
- public:
-  // Throws: Exception "Cannot change to folder "x". <reason>".
-  explicit TWorkingDirectory(const fs::path& folder) : saved_(fs::current_path()) {
-    if (chdir(folder.c_str()) != 0)
-      throw Exception(FormatMessage(SCannotEnterFolder, {folder.string(), SystemMessage(errno)}));
-  }
-  // Returns to the former working directory.
-  ~TWorkingDirectory() {
-    std::error_code ignored;
-    fs::current_path(saved_, ignored);
-  }
-  TWorkingDirectory(const TWorkingDirectory&) = delete;
-  TWorkingDirectory& operator=(const TWorkingDirectory&) = delete;
-
- private:
-  fs::path saved_;
-};
-
-// The whole content of the file `file_name`.
-// Throws: EFOpenError "Cannot open file "x". <reason>"; EReadError.
-std::string ReadText(const std::string& file_name) {
-  TFileStream file(file_name, fmOpenRead | fmShareDenyWrite);
-  return file.ReadString(file.Size());
-}
 
 // Writes `text` to `file_name` through a temporary file, or to `out` when `file_name` is empty.
 // Throws: EFCreateError; EWriteError.
@@ -145,85 +109,7 @@ void WriteResult(const std::string& text, const std::string& file_name, std::ost
   temp.Commit();
 }
 
-// True when `root` owns a replacer with AutoReplace on, which translated it when it was read.
-bool TranslatesItself(const TComponent& root) {
-  for (int i = 0; i < root.ComponentCount(); ++i) {
-    const auto* replacer = As<TKivoMultiReplacer>(root.Components(i));
-    if (replacer != nullptr && replacer->AutoReplace()) return true;
-  }
-  return false;
-}
-
-// Sets AutoReplace to False on every replacer in `object`'s tree.
-void DisableAutoReplace(TFormObject& object) {
-  const TClass cls = FindClass(object.class_name);
-  if (cls != nullptr && cls->InheritsFrom(TKivoMultiReplacer::StaticClass())) {
-    std::erase_if(object.properties, [](const TFormValue::Property& property) {
-      return SameText(property.name, "AutoReplace");
-    });
-    TFormValue::Property off;
-    off.name = "AutoReplace";
-    off.value.kind = TFormValue::kIdent;
-    off.value.text = "False";
-    object.properties.push_back(std::move(off));
-  }
-  for (TFormObject& child : object.children) DisableAutoReplace(child);
-}
-
-// The form `text` as the writer writes it when no replacer translates it while it is read. The
-// text is read a second time for this, after the first reading succeeded.
-TFormObject Untranslated(std::string_view text, const TFormReadOptions& options) {
-  TFormObject tree = ParseFormText(text, options.file_name);
-  DisableAutoReplace(tree);
-  const std::unique_ptr<TComponent> root = ReadForm(FormObjectToText(tree), options);
-  return WriteFormObject(*root);
-}
-
 // --- The texts of a form's syntax tree
-
-// One string value: the object's path, the property's path and the text.
-struct TFormText {
-  std::string object;
-  std::string property;
-  std::string text;
-};
-
-void CollectValue(const TFormValue& value, const std::string& object, const std::string& property,
-                  std::vector<TFormText>& texts) {
-  switch (value.kind) {
-    case TFormValue::kString:
-      texts.push_back({object, property, value.text});
-      break;
-    case TFormValue::kList:
-      for (size_t i = 0; i < value.items.size(); ++i)
-        CollectValue(value.items[i], object, property + "[" + std::to_string(i) + "]", texts);
-      break;
-    case TFormValue::kCollection:
-      for (size_t i = 0; i < value.collection.size(); ++i) {
-        const std::string item = property + "[" + std::to_string(i) + "].";
-        for (const TFormValue::Property& field : value.collection[i])
-          CollectValue(field.value, object, item + field.name, texts);
-      }
-      break;
-    default:
-      break;
-  }
-}
-
-// Collects the string values of `object` and of the objects nested in it. An object's path is
-// its parent's path, a dot and its name; an unnamed one is "(TClass#i)", i its index among its
-// siblings.
-void CollectObject(const TFormObject& object, const std::string& parent, size_t index,
-                   std::vector<TFormText>& texts) {
-  const std::string name = object.name.empty()
-                               ? "(" + object.class_name + "#" + std::to_string(index) + ")"
-                               : object.name;
-  const std::string path = parent.empty() ? name : parent + "." + name;
-  for (const TFormValue::Property& property : object.properties)
-    CollectValue(property.value, path, property.name, texts);
-  for (size_t i = 0; i < object.children.size(); ++i)
-    CollectObject(object.children[i], path, i, texts);
-}
 
 std::string ChangeLine(const TFormText& where, const std::string& old_text,
                        const std::string& new_text) {
@@ -260,16 +146,9 @@ std::string ListChanges(const TFormObject& before, const TFormObject& after) {
 // is written to `err`).
 int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream& err) {
   TKivoCore core;
-  KivoClassMethodStorage->RegisterClassMethod(TCustomActionList::StaticClass(),
-                                              Proc_TCustomActionList);
+  RegisterActionLists();
   TComponent holder(nullptr);  // owns the --dict dictionaries; freed before the core
-  for (const TDictionaryFile& file : request.dictionaries) {
-    GetDDReaderClass(file.reader_id);  // an unknown reader fails before the form is read
-    auto* dictionary = new TKivoMultiFileDD(&holder);
-    dictionary->SetDDName(file.name);
-    dictionary->SetFileName(file.file_name);
-    dictionary->SetDDReaderID(file.reader_id);
-  }
+  RegisterDictionaryFiles(holder, request.dictionaries);
 
   const std::string text = ReadText(request.form);
   std::string result;
@@ -291,8 +170,7 @@ int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream&
       if (dictionary == nullptr)
         return UsageError(err, "translate", FormatMessage(SNoDictionaryNamed, {name}));
       if (request.list && !translated_itself) before = WriteFormObject(*root);
-      dictionary->ReplaceComLanguage(root.get(), request.code_page, request.seq_no, nullptr, true,
-                                     true, true, false);
+      WalkWholeForm(*dictionary, *root, request.code_page, request.seq_no);
     }
 
     if (!request.list) {
@@ -308,23 +186,6 @@ int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream&
   }
   WriteResult(result, request.out, out);
   return kExitSuccess;
-}
-
-// Reads "FILE[=NAME]" into `file` and `given` (FILE as given); returns a usage error's message,
-// or "".
-std::string ParseDictionary(const std::string& value, TDictionaryFile& file, std::string& given) {
-  const size_t equals = value.rfind('=');
-  given = value;
-  if (equals != std::string::npos && equals > 0) {
-    given = value.substr(0, equals);
-    file.name = value.substr(equals + 1);
-    if (file.name.empty()) return FormatMessage(SMissingDictionaryName, {value});
-  } else {
-    file.name = fs::path(given).stem().string();
-  }
-  if (given.empty()) return FormatMessage(SMissingOptionValue, {"--dict"});
-  file.file_name = fs::absolute(given).string();
-  return "";
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+#include "tools/kivo/FormRun.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <system_error>
+
+#include "kivo/core/KivoDDReaderStorage.h"
+#include "kivo/core/KivoMultiClassMethod.h"
+#include "kivo/core/KivoMultiReplacer.h"
+#include "kivo/rtl/ClassModel.h"
+#include "kivo/rtl/Exceptions.h"
+#include "kivo/rtl/StrUtils.h"
+#include "kivo/rtl/Stream.h"
+#include "kivo/rtl/controls/ActnList.h"
+#include "tools/kivo/Options.h"
+#include "tools/kivo/TempFile.h"
+
+namespace kivo::tool {
+
+namespace fs = std::filesystem;
+
+TWorkingDirectory::TWorkingDirectory(const fs::path& folder) : saved_(fs::current_path()) {
+  if (chdir(folder.c_str()) != 0)
+    throw Exception(FormatMessage(SCannotEnterFolder, {folder.string(), SystemMessage(errno)}));
+}
+
+TWorkingDirectory::~TWorkingDirectory() {
+  std::error_code ignored;
+  fs::current_path(saved_, ignored);
+}
+
+std::string ReadText(const std::string& file_name) {
+  TFileStream file(file_name, fmOpenRead | fmShareDenyWrite);
+  return file.ReadString(file.Size());
+}
+
+std::string ParseDictionary(const std::string& value, TDictionaryFile& file, std::string& given) {
+  const size_t equals = value.rfind('=');
+  given = value;
+  if (equals != std::string::npos && equals > 0) {
+    given = value.substr(0, equals);
+    file.name = value.substr(equals + 1);
+    if (file.name.empty()) return FormatMessage(SMissingDictionaryName, {value});
+  } else {
+    file.name = fs::path(given).stem().string();
+  }
+  if (given.empty()) return FormatMessage(SMissingOptionValue, {"--dict"});
+  file.file_name = fs::absolute(given).string();
+  return "";
+}
+
+void RegisterDictionaryFiles(TComponent& holder, const std::vector<TDictionaryFile>& files) {
+  for (const TDictionaryFile& file : files) {
+    GetDDReaderClass(file.reader_id);  // an unknown reader fails before the form is read
+    auto* dictionary = new TKivoMultiFileDD(&holder);
+    dictionary->SetDDName(file.name);
+    dictionary->SetFileName(file.file_name);
+    dictionary->SetDDReaderID(file.reader_id);
+  }
+}
+
+void RegisterActionLists() {
+  KivoClassMethodStorage->RegisterClassMethod(TCustomActionList::StaticClass(),
+                                              Proc_TCustomActionList);
+}
+
+bool TranslatesItself(const TComponent& root) {
+  for (int i = 0; i < root.ComponentCount(); ++i) {
+    const auto* replacer = As<TKivoMultiReplacer>(root.Components(i));
+    if (replacer != nullptr && replacer->AutoReplace()) return true;
+  }
+  return false;
+}
+
+void WalkWholeForm(TCustomMultiDD& dictionary, TComponent& root, const std::string& code_page,
+                   const std::string& seq_no) {
+  dictionary.ReplaceComLanguage(&root, code_page, seq_no, nullptr, true, true, true, false);
+}
+
+void DisableAutoReplace(TFormObject& object) {
+  const TClass cls = FindClass(object.class_name);
+  if (cls != nullptr && cls->InheritsFrom(TKivoMultiReplacer::StaticClass())) {
+    std::erase_if(object.properties, [](const TFormValue::Property& property) {
+      return SameText(property.name, "AutoReplace");
+    });
+    TFormValue::Property off;
+    off.name = "AutoReplace";
+    off.value.kind = TFormValue::kIdent;
+    off.value.text = "False";
+    object.properties.push_back(std::move(off));
+  }
+  for (TFormObject& child : object.children) DisableAutoReplace(child);
+}
+
+TFormObject Untranslated(std::string_view text, const TFormReadOptions& options) {
+  TFormObject tree = ParseFormText(text, options.file_name);
+  DisableAutoReplace(tree);
+  const std::unique_ptr<TComponent> root = ReadForm(FormObjectToText(tree), options);
+  return WriteFormObject(*root);
+}
+
+namespace {
+
+void CollectValue(const TFormValue& value, const std::string& object, const std::string& property,
+                  std::vector<TFormText>& texts) {
+  switch (value.kind) {
+    case TFormValue::kString:
+      texts.push_back({object, property, value.text});
+      break;
+    case TFormValue::kList:
+      for (size_t i = 0; i < value.items.size(); ++i)
+        CollectValue(value.items[i], object, property + "[" + std::to_string(i) + "]", texts);
+      break;
+    case TFormValue::kCollection:
+      for (size_t i = 0; i < value.collection.size(); ++i) {
+        const std::string item = property + "[" + std::to_string(i) + "].";
+        for (const TFormValue::Property& field : value.collection[i])
+          CollectValue(field.value, object, item + field.name, texts);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void CollectObject(const TFormObject& object, const std::string& parent, size_t index,
+                   std::vector<TFormText>& texts) {
+  const std::string name = object.name.empty()
+                               ? "(" + object.class_name + "#" + std::to_string(index) + ")"
+                               : object.name;
+  const std::string path = parent.empty() ? name : parent + "." + name;
+  for (const TFormValue::Property& property : object.properties)
+    CollectValue(property.value, path, property.name, texts);
+  for (size_t i = 0; i < object.children.size(); ++i)
+    CollectObject(object.children[i], path, i, texts);
+}
+
+}  // namespace kivo::tool
