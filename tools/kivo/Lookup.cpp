@@ -52,15 +52,15 @@ TLookupResult Lookup(const std::string& file_name, const std::string& reader_id,
   dictionary->SetDDReaderID(reader_id);
   TLookupResult result;
   if (tell_found) {
-    const std::string wanted = dictionary->GetHashKey(key, code_page, seq_no);
-    TKivoMultiFileDD& dd = *dictionary;
-    dictionary->OnBuildingDD = [&](TObject*, const std::string& record_key,
+    TKivoMultiFileDD* dd = dictionary.get();
+    dictionary->OnBuildingDD = [&result, dd, wanted = dd->GetHashKey(key, code_page, seq_no)](
+                                   TObject*, const std::string& record_key,
                                    const std::string& record_code_page,
                                    const std::string& record_seq_no, bool& /*accept*/) {
       // Only a hash key of the wanted length can be the wanted one.
       if (!result.found &&
           record_key.size() + record_code_page.size() + record_seq_no.size() + 2 == wanted.size() &&
-          dd.GetHashKey(record_key, record_code_page, record_seq_no) == wanted)
+          dd->GetHashKey(record_key, record_code_page, record_seq_no) == wanted)
         result.found = true;
     };
   }
