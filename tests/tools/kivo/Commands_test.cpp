@@ -38,6 +38,9 @@ TEST(Commands, HelpListsEveryCommandOnStandardOutput) {
           << command.name;
     }
   }
+  // The list ends by pointing to where the formats are told.
+  const Result help = Kivo({"--help"});
+  EXPECT_NE(help.out.find("section \"Dictionary formats\" of README.md"), std::string::npos);
   std::vector<std::string> names;
   for (const TCommand& command : Commands()) names.push_back(command.name);
   EXPECT_EQ(names, (std::vector<std::string>{"convert", "lookup", "info", "translate"}));
