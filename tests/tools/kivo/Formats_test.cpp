@@ -158,6 +158,9 @@ TEST_F(DictionaryFormats, TheRulesTheReadmeStatesHold) {
        "\"DDKey\",\"CodePage\",\"SeqNo\",\"DisplayValue\"\r\n\"File\",\"1252\",,\"Datei\"\r\n",
        "File", 2, "",
        "kivo: data dictionary: the source has no field \"DisplayValue\". in \"{file}\"\n"},
+      {"a record line without trailing comma", "runon.ktc",
+       header + "\"File\",\"1252\",,\"Datei\"\r\n\"Open\",\"1252\",,\"Offen\",\r\n", "File", 0,
+       "Datei\r\nOpen\n", ""},
       {"bare LF line ends", "lf.ktc",
        "\"DDKey\",\"CodePage\",\"SeqNo\",\"DisplayValue\",\n\"File\",\"1252\",,\"Datei\",\n",
        "File", 1, "File\n", ""},
@@ -201,6 +204,10 @@ TEST_F(DictionaryFormats, TheRulesTheReadmeStatesHold) {
     EXPECT_EQ(result.err, err);
   }
 
+  // A missing CodePage field is the empty code page.
+  const RunResult key_only = Run({"lookup", Path("keyonly.ktc"), "File", "--exit-status"});
+  EXPECT_EQ(key_only.status, 0);
+  EXPECT_EQ(key_only.out, "Datei\n");
   // A file with bare LF line ends is one long header without records; a blank line at the end
   // is one more record.
   const RunResult lf = Run({"info", Path("lf.ktc")});
