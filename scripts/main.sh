@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the library and the kivo tool, then runs the tool's main job on the shipped examples:
 # translates the example form into German, French, Spanish and Italian, showing its texts before
-# and after and checking the translated forms; translates a form written by another application
-# in lenient mode and shows that strict mode refuses it; and briefly describes, queries and
-# converts the example dictionaries, comparing each result with the shipped file byte for byte.
+# and after and checking the translated forms, and checks the warning of a run without code
+# page; translates a form written by another application in lenient mode, with the warnings
+# about what it keeps, and shows that strict mode refuses it; and briefly describes, queries
+# (also by exit status) and converts the example dictionaries, comparing each result with the
+# shipped file byte for byte.
 # Any failure fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,10 +30,16 @@ echo "== kivo translate $forms/MainForm.dfm"
 printf '"DDKey","CodePage","SeqNo","DisplayValue",\r\n' >"$work/empty.ktc"
 # The shipped form is in the writer's layout: read and written back without a translation, it
 # stays the same byte for byte.
-"$kivo" translate "$forms/MainForm.dfm" --dict "$work/empty.ktc" -o "$work/MainForm.dfm"
+# (--quiet: the tool would warn that the dictionary has no records.)
+"$kivo" translate "$forms/MainForm.dfm" --dict "$work/empty.ktc" -o "$work/MainForm.dfm" --quiet
 cmp "$forms/MainForm.dfm" "$work/MainForm.dfm"
-[[ -z $("$kivo" translate "$forms/MainForm.dfm" --dict "$work/empty.ktc" --list) ]] ||
+[[ -z $("$kivo" translate "$forms/MainForm.dfm" --dict "$work/empty.ktc" --list --quiet) ]] ||
   fail "an empty dictionary changed texts"
+# Without --codepage nothing is translated, and the tool says why.
+"$kivo" translate "$forms/MainForm.dfm" --dict "$forms/French.ktf" 2>&1 >/dev/null |
+  tee "$work/warning.txt"
+grep -qF 'has no record for code page "" (it has 65001); give --codepage' "$work/warning.txt" ||
+  fail "no warning about the missing --codepage"
 
 # Translates the form into one language: the changed texts (all of them for the first language,
 # the first ones for the others), then the translated form in $work/MainForm.<language>.dfm,
@@ -51,7 +59,7 @@ translate() {
   "$kivo" translate "$forms/MainForm.dfm" "$@" --codepage 65001 -o "$work/MainForm.$language.dfm"
   grep -qF "  Caption = '$caption'" "$work/MainForm.$language.dfm" ||
     fail "the $language form's caption is not '$caption'"
-  "$kivo" translate "$work/MainForm.$language.dfm" --dict "$work/empty.ktc" |
+  "$kivo" translate "$work/MainForm.$language.dfm" --dict "$work/empty.ktc" --quiet |
     cmp - "$work/MainForm.$language.dfm"
 }
 # German: the form's own file dictionary, FileName 'German.ktc' beside the form.
@@ -70,9 +78,10 @@ grep -v '^    AutoReplace = False$' "$work/MainForm.Italian.dfm" | cmp - "$work/
 echo "same as --use Italian"
 
 echo "== kivo translate $forms/Foreign.dfm (written by another application)"
+# The warnings tell what is kept as read: each unknown class, and how many unknown properties.
 "$kivo" translate "$forms/Foreign.dfm" --dict "$forms/Foreign.ktc" --codepage 65001 --list
 "$kivo" translate "$forms/Foreign.dfm" --dict "$forms/Foreign.ktc" --codepage 65001 \
-  -o "$work/Foreign.German.dfm"
+  -o "$work/Foreign.German.dfm" --quiet
 for kept in "Vendor.Options = [voGradient, voRoundCorners]" "object CustomerGrid: TVendorGrid" \
   "OldCreateOrder = False" "Glyph.Data = {"; do
   grep -qF "$kept" "$work/Foreign.German.dfm" || fail "the foreign form lost \"$kept\""
@@ -100,6 +109,14 @@ lookup "&Speichern" "$forms/German.ktc" "&Save" --codepage 65001
 lookup "Ö&ffnen..." "$examples/demo.ktc" "&Open..." --codepage 1252
 lookup "找不到文件 %s" "$examples/demo.ktc" "File %s not found" --codepage 936
 lookup "Untranslated" "$examples/demo.ktc" "Untranslated" --codepage 1252
+# --exit-status tells a missing record (1) from one that is there (0).
+"$kivo" lookup "$examples/demo.ktc" "OK" --codepage 1252 --exit-status >/dev/null ||
+  fail "lookup --exit-status did not find \"OK\""
+status=0
+"$kivo" lookup "$examples/demo.ktc" "Untranslated" --codepage 1252 --exit-status >/dev/null ||
+  status=$?
+((status == 1)) || fail "lookup --exit-status gave $status for a missing record, expected 1"
+echo "lookup --exit-status: 0 for \"OK\" (translated as itself), 1 for \"Untranslated\""
 
 # The dictionaries in the DFM flavour and in binary convert to the CSV flavour and back
 # unchanged; example.ktc converts to the shipped example.ktf and example.kbf.

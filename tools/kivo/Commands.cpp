@@ -16,7 +16,10 @@ constexpr const char* kUsage =
 constexpr const char* kMore =
     "\n"
     "'kivo <command> --help' describes a command. Dictionary formats follow the file\n"
-    "extension: .ktc and .lng (KivoTextCSV), .ktf (KivoTextDFM), .kbf (KivoBinary).\n";
+    "extension: .ktc and .lng (KivoTextCSV), .ktf (KivoTextDFM), .kbf (KivoBinary); the\n"
+    "section \"Dictionary formats\" of README.md tells how to write each by hand. A code page\n"
+    "(--codepage) is a tag naming the target language, such as 1252 or 65001, compared\n"
+    "exactly; texts are never converted.\n";
 
 void WriteUsage(std::ostream& out) {
   out << kUsage;

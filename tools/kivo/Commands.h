@@ -41,20 +41,26 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 // complete. A bar on standard error shows the progress of a large source on a terminal.
 int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// kivo lookup DICT KEY [--codepage CP] [--seqno S] [--reader ID]: writes the translation of KEY
-// (KEY itself when there is none) and a newline.
+// kivo lookup DICT KEY [--codepage CP] [--seqno S] [--reader ID] [--exit-status]: writes the
+// translation of KEY (KEY itself when there is none) and a newline. With --exit-status the exit
+// status tells whether DICT has a record for KEY: 0 when it has, 1 when it has not, 2 on an error
+// or a misuse.
 int RunLookup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // kivo info DICT [--reader ID]: writes the fields, the announced and the actual record count,
-// the records per code page and the duplicated hash keys of a dictionary file.
+// the records per code page and the duplicated hash keys of a dictionary file (each list capped
+// at 20 entries), then loads it; a file that does not load fails with the loading error after
+// its description.
 int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // kivo translate FORM [-o OUT] [--codepage CP] [--seqno S] [--dict FILE[=NAME]]... [--use NAME]
-// [--reader ID] [--list] [--strict]: reads the form file FORM with the given dictionaries
-// registered, lets its own replacers translate it or walks it with one dictionary, and writes
-// the translated form, or the list of texts that changed, to `out` or to OUT (replaced only when
-// complete). The form is read and translated in its own folder, so that relative file names in
-// it are relative to it; the working directory is restored afterwards.
+// [--reader ID] [--list] [--strict] [--verbose | --quiet]: reads the form file FORM with the
+// given dictionaries registered, lets its own replacers translate it or walks it with one
+// dictionary, and writes the translated form, or the list of texts that changed, to `out` or to
+// OUT (replaced only when complete). The form is read and translated in its own folder, so that
+// relative file names in it are relative to it; the working directory is restored afterwards.
+// Warnings ("kivo: warning: …" on `err`, exit status unchanged) tell of a dictionary without
+// records for the code page, of a run that changed no text and of what lenient reading kept.
 int RunTranslate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace kivo::tool

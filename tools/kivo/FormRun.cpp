@@ -48,17 +48,22 @@ std::string ParseDictionary(const std::string& value, TDictionaryFile& file, std
   }
   if (given.empty()) return FormatMessage(SMissingOptionValue, {"--dict"});
   file.file_name = fs::absolute(given).string();
+  file.given = given;
   return "";
 }
 
-void RegisterDictionaryFiles(TComponent& holder, const std::vector<TDictionaryFile>& files) {
+std::vector<TCustomMultiDD*> RegisterDictionaryFiles(TComponent& holder,
+                                                     const std::vector<TDictionaryFile>& files) {
+  std::vector<TCustomMultiDD*> result;
   for (const TDictionaryFile& file : files) {
     GetDDReaderClass(file.reader_id);  // an unknown reader fails before the form is read
     auto* dictionary = new TKivoMultiFileDD(&holder);
     dictionary->SetDDName(file.name);
     dictionary->SetFileName(file.file_name);
     dictionary->SetDDReaderID(file.reader_id);
+    result.push_back(dictionary);
   }
+  return result;
 }
 
 void RegisterActionLists() {

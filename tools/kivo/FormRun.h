@@ -36,6 +36,7 @@ inline constexpr const char* SMissingDictionaryName = "missing dictionary name i
 // One dictionary file given on the command line (--dict FILE[=NAME]).
 struct TDictionaryFile {
   std::string file_name;  // absolute
+  std::string given;      // as given, named in messages
   std::string name;       // DDName
   std::string reader_id;
 };
@@ -66,8 +67,10 @@ std::string ParseDictionary(const std::string& value, TDictionaryFile& file, std
 // Creates a file dictionary owned by `holder` for each of `files`, named and read as it says.
 // Throws: Exception "dictionary reader ID "X" ,not registered!" for an unknown reader, before any
 // form is read; Exception "data dictionary: "X" already exists." for a name that is taken.
+// Returns the dictionaries in the order of `files`.
 // Ownership: the dictionaries belong to `holder`, which must be destroyed before the core.
-void RegisterDictionaryFiles(TComponent& holder, const std::vector<TDictionaryFile>& files);
+std::vector<TCustomMultiDD*> RegisterDictionaryFiles(TComponent& holder,
+                                                     const std::vector<TDictionaryFile>& files);
 
 // Registers the handler of action lists (Proc_TCustomActionList), which the tool translates
 // too. REQUIRES: the core is initialised.

@@ -1,5 +1,6 @@
 // kivo info: what a dictionary file holds, read record by record so that a file that cannot be
-// loaded as a dictionary (duplicate hash keys) is still described.
+// loaded as a dictionary (duplicate hash keys, a missing field) is still described, before the
+// error that loading it raises.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -26,11 +27,19 @@ constexpr const char* kInfoUsage =
     "Describes the dictionary DICT: its fields, the record count its header announces and the\n"
     "records it holds, the records per code page, and every hash key (key, code page, sequence\n"
     "number) that more than one record has, which keeps the file from loading as a dictionary.\n"
-    "Texts are shown in double quotes with control characters escaped.\n"
+    "Then DICT is loaded as a dictionary: when that fails (duplicate hash keys, no DDKey or no\n"
+    "DisplayValue field), the error follows the description and the exit status is 1.\n"
+    "Texts are shown in double quotes with control characters escaped; each list shows its\n"
+    "first 20 entries and how many more there are.\n"
     "\n"
     "  --reader ID   the format of DICT: KivoTextCSV, KivoTextDFM or KivoBinary, in any letter\n"
     "                case; without it the format follows the file's extension (.ktc and .lng,\n"
     "                .ktf, .kbf)\n";
+
+// The most entries a list shows.
+constexpr size_t kListShown = 20;
+// The end of a list that shows only some of its entries: the number of the others.
+constexpr const char* SAndMore = "… and %s more";
 
 // What a scan of a dictionary's records found.
 struct TDictionaryInfo {
@@ -87,11 +96,19 @@ std::string Records(int count) {
   return std::to_string(count) + (count == 1 ? " record" : " records");
 }
 
+// "… and N more" for a list of `count` entries that shows kListShown of them; empty for a list
+// that shows all.
+std::string More(size_t count) {
+  return count > kListShown ? FormatMessage(SAndMore, {std::to_string(count - kListShown)}) : "";
+}
+
 std::string QuotedList(const std::vector<std::string>& texts) {
   if (texts.empty()) return "none";
   std::string out;
-  for (const std::string& text : texts) out += (out.empty() ? "" : ", ") + Quoted(text);
-  return out;
+  for (size_t i = 0; i < texts.size() && i < kListShown; ++i)
+    out += (out.empty() ? "" : ", ") + Quoted(texts[i]);
+  const std::string more = More(texts.size());
+  return more.empty() ? out : out + ", " + more;
 }
 
 void Write(std::ostream& out, const std::string& file_name, const std::string& reader_id,
@@ -104,16 +121,33 @@ void Write(std::ostream& out, const std::string& file_name, const std::string& r
   out << "records announced: " << info.announced << '\n';
   out << "records: " << info.records << '\n';
   out << "code pages: " << info.code_pages.size() << '\n';
-  for (const auto& [code_page, count] : info.code_pages)
+  size_t shown = 0;
+  for (const auto& [code_page, count] : info.code_pages) {
+    if (shown++ == kListShown) break;
     out << "  " << Quoted(code_page) << ": " << Records(count) << '\n';
+  }
+  if (info.code_pages.size() > kListShown) out << "  " << More(info.code_pages.size()) << '\n';
   if (info.duplicates.empty()) {
     out << "duplicate hash keys: none\n";
     return;
   }
   out << "duplicate hash keys: " << info.duplicates.size() << '\n';
-  for (const TDictionaryInfo::Duplicate& duplicate : info.duplicates)
+  for (size_t i = 0; i < info.duplicates.size() && i < kListShown; ++i) {
+    const TDictionaryInfo::Duplicate& duplicate = info.duplicates[i];
     out << "  " << Quoted(duplicate.key) << " | " << Quoted(duplicate.code_page) << " | "
         << Quoted(duplicate.seq_no) << ": " << Records(duplicate.count) << '\n';
+  }
+  if (info.duplicates.size() > kListShown) out << "  " << More(info.duplicates.size()) << '\n';
+}
+
+// Loads the dictionary file as lookups load it, so that what keeps it from loading is told
+// exactly as they would tell it.
+// Throws: what loading raises, its message readable and naming the file.
+void Load(const std::string& file_name, const std::string& reader_id) {
+  TKivoMultiFileDD dictionary(nullptr);
+  dictionary.SetFileName(file_name);
+  dictionary.SetDDReaderID(reader_id);
+  AboutDictionaryFile(file_name, [&] { dictionary.LoadDictionaryData(); });
 }
 
 void Info(const std::string& file_name, const std::string& reader_id, std::ostream& out) {
@@ -129,6 +163,7 @@ void Info(const std::string& file_name, const std::string& reader_id, std::ostre
     info = Scan(*reader);
   });
   Write(out, file_name, reader_id, info);
+  Load(file_name, reader_id);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace kivo::tool {
 namespace {
 
 constexpr const char* kLookupUsage =
-    "usage: kivo lookup DICT KEY [--codepage CP] [--seqno S] [--reader ID]\n"
+    "usage: kivo lookup DICT KEY [--codepage CP] [--seqno S] [--reader ID] [--exit-status]\n"
     "\n"
     "Loads the dictionary DICT and prints the translation of KEY, or KEY itself when there is\n"
     "none. The lookup is exact on the key, the code page and the sequence number.\n"
@@ -22,27 +22,59 @@ constexpr const char* kLookupUsage =
     "  --seqno S       the sequence number (empty when not given)\n"
     "  --reader ID     the format of DICT: KivoTextCSV, KivoTextDFM or KivoBinary, in any\n"
     "                  letter case; without it the format follows the file's extension\n"
-    "                  (.ktc and .lng, .ktf, .kbf)\n";
+    "                  (.ktc and .lng, .ktf, .kbf)\n"
+    "  --exit-status   tell by the exit status whether DICT has a record for KEY, as grep -q\n"
+    "                  does: 0 when it has one (also one whose translation is KEY itself), 1\n"
+    "                  when it has none (KEY is printed all the same), 2 on an error or a\n"
+    "                  misuse\n";
 
-std::string Lookup(const std::string& file_name, const std::string& reader_id,
-                   const std::string& key, const std::string& code_page,
-                   const std::string& seq_no) {
+// The exit statuses of --exit-status.
+constexpr int kExitFound = 0;
+constexpr int kExitMissing = 1;
+constexpr int kExitTrouble = 2;
+
+// What a lookup found.
+struct TLookupResult {
+  std::string value;  // the translation, or the key
+  bool found = false;
+};
+
+// Looks `key` up in the dictionary file `file_name`. With `tell_found`, the build reports
+// whether a record has the lookup's hash key, since the answer alone cannot tell a missing
+// record from a translation that equals the key.
+TLookupResult Lookup(const std::string& file_name, const std::string& reader_id,
+                     const std::string& key, const std::string& code_page,
+                     const std::string& seq_no, bool tell_found) {
   TKivoCore core;
   GetDDReaderClass(reader_id);  // an unknown reader is not an error of the file
   auto dictionary = std::make_unique<TKivoMultiFileDD>(nullptr);
   dictionary->SetFileName(file_name);
   dictionary->SetDDReaderID(reader_id);
-  std::string value;
-  AboutFile(file_name, [&] { value = dictionary->GetDisplayValue(key, code_page, seq_no); });
-  return value;
+  TLookupResult result;
+  if (tell_found) {
+    TKivoMultiFileDD* dd = dictionary.get();
+    dictionary->OnBuildingDD = [&result, dd, wanted = dd->GetHashKey(key, code_page, seq_no)](
+                                   TObject*, const std::string& record_key,
+                                   const std::string& record_code_page,
+                                   const std::string& record_seq_no, bool& /*accept*/) {
+      // Only a hash key of the wanted length can be the wanted one.
+      if (!result.found &&
+          record_key.size() + record_code_page.size() + record_seq_no.size() + 2 == wanted.size() &&
+          dd->GetHashKey(record_key, record_code_page, record_seq_no) == wanted)
+        result.found = true;
+    };
+  }
+  AboutDictionaryFile(file_name,
+                      [&] { result.value = dictionary->GetDisplayValue(key, code_page, seq_no); });
+  return result;
 }
 
 }  // namespace
 
 int RunLookup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandLine line;
-  const std::string error =
-      ParseCommandLine(args, {{"DICT", "KEY"}, {"--codepage", "--seqno", "--reader"}, {}}, line);
+  const std::string error = ParseCommandLine(
+      args, {{"DICT", "KEY"}, {"--codepage", "--seqno", "--reader"}, {"--exit-status"}}, line);
   if (!error.empty()) return UsageError(err, "lookup", error);
   if (line.help) {
     out << kLookupUsage;
@@ -52,12 +84,16 @@ int RunLookup(const std::vector<std::string>& args, std::ostream& out, std::ostr
   std::string reader_id;
   if (!ChooseReaderID(line, "--reader", file_name, reader_id))
     return UsageError(err, "lookup", FormatMessage(SUnknownFormat, {file_name, "--reader"}));
+  const bool exit_status = line.Flag("--exit-status");
   try {
-    out << Lookup(file_name, reader_id, line.arguments[1], line.Option("--codepage"),
-                  line.Option("--seqno"))
-        << '\n';
+    const TLookupResult result =
+        Lookup(file_name, reader_id, line.arguments[1], line.Option("--codepage"),
+               line.Option("--seqno"), exit_status);
+    out << result.value << '\n';
+    if (exit_status) return result.found ? kExitFound : kExitMissing;
   } catch (const std::exception& e) {
-    return Failure(err, e.what());
+    Failure(err, e.what());
+    return exit_status ? kExitTrouble : kExitFailure;
   }
   return kExitSuccess;
 }

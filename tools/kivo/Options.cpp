@@ -141,4 +141,39 @@ std::string Quoted(std::string_view text) {
   return out + '"';
 }
 
+std::string ReadableDictionaryMessage(const std::string& message) {
+  const std::string_view format = SDuplicateHashListEntry;
+  const std::string prefix(format.substr(0, format.find("%s")));
+  const size_t start = message.find(prefix);
+  if (start == std::string::npos) return message;
+  const size_t key = start + prefix.size();
+  size_t end = message.size();
+  if (!message.empty() && message.back() == ')') {
+    // The parenthesis that the message ends with opens after a space.
+    int depth = 0;
+    for (size_t i = message.size(); i-- > key;) {
+      depth += message[i] == ')' ? 1 : message[i] == '(' ? -1 : 0;
+      if (depth == 0) {
+        if (i > key && message[i - 1] == ' ') end = i - 1;
+        break;
+      }
+    }
+  }
+  return message.substr(0, key) + Quoted(std::string_view(message).substr(key, end - key)) +
+         message.substr(end);
+}
+
+void Warning(std::ostream& err, std::string_view message) {
+  std::string line;
+  for (const char c : message) {
+    if (c == '\n')
+      line += "\\n";
+    else if (c == '\r')
+      line += "\\r";
+    else
+      line += c;
+  }
+  err << "kivo: warning: " << line << '\n';
+}
+
 }  // namespace kivo::tool

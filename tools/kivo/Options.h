@@ -106,4 +106,26 @@ void AboutFile(const std::string& file_name, F&& step) {
 // and the other bytes below 32 (and 127) as \xHH; other bytes, UTF-8 included, are kept.
 std::string Quoted(std::string_view text);
 
+// `message` of a dictionary error made readable on a terminal: the hash key of "Duplicate hash
+// list entry: <key>" (key, tab, code page, tab, sequence number) shown by Quoted, so that its
+// tabs and other control characters are escaped. The key runs to the end of the message, or,
+// when a message that wraps it ends in a parenthesis, to the " (" that opens it ("… (loading
+// Translator (TKivoMultiReplacer) from Main.dfm)"). Other messages come back unchanged.
+std::string ReadableDictionaryMessage(const std::string& message);
+
+// Runs `step`; an Exception that leaves it gets its message made readable
+// (ReadableDictionaryMessage) and names the dictionary file `file_name` (WithFileName).
+template <class F>
+void AboutDictionaryFile(const std::string& file_name, F&& step) {
+  try {
+    step();
+  } catch (Exception& e) {
+    e.SetMessage(WithFileName(ReadableDictionaryMessage(e.Message()), file_name));
+    throw;
+  }
+}
+
+// Writes "kivo: warning: <message>" to `err` as one line (CR and LF shown as "\r" and "\n").
+void Warning(std::ostream& err, std::string_view message);
+
 }  // namespace kivo::tool

@@ -2,6 +2,8 @@
 // dictionaries and replacers and with dictionary files given on the command line.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -34,7 +36,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kTranslateUsage =
     "usage: kivo translate FORM [-o OUT] [--codepage CP] [--seqno S] [--dict FILE[=NAME]]...\n"
-    "                      [--use NAME] [--reader ID] [--list] [--strict]\n"
+    "                      [--use NAME] [--reader ID] [--list] [--strict] [--verbose | --quiet]\n"
     "\n"
     "Reads the form file FORM, translates it as an application would, and writes the\n"
     "translated form, or with --list the texts that changed, to standard output or to OUT.\n"
@@ -75,13 +77,24 @@ constexpr const char* kTranslateUsage =
     "                      \\r, \\n or \\xHH.\n"
     "  --strict            refuse what the platform does not know (a class, a property, a value\n"
     "                      that does not fit, an event naming no method); without it such parts\n"
-    "                      are kept and written back as they were read\n";
+    "                      are kept and written back as they were read\n"
+    "  --verbose           warn of every part kept as read, with its line\n"
+    "  --quiet             no warnings\n"
+    "\n"
+    "Warnings go to standard error as \"kivo: warning: ...\" and leave the exit status 0:\n"
+    "  - when the walk's dictionary has no record for the code page (naming the code pages it\n"
+    "    has), and when no text changed at all;\n"
+    "  - without --strict, the parts of the form kept as read: each unknown class once, with its\n"
+    "    first object and line (a misspelled class shows here), and how many unknown\n"
+    "    properties and values that do not fit there are (--verbose lists each).\n"
+    "An error of a dictionary names the dictionary's file.\n";
 
 // Usage errors found after the command line was read.
 constexpr const char* SNothingTranslates =
     "\"%s\" has no replacer with AutoReplace on; give --dict FILE or --use NAME";
 constexpr const char* SNoDictionaryNamed = "no dictionary named \"%s\"";
 constexpr const char* SDictionaryTwice = "dictionary name \"%s\" given twice";
+constexpr const char* SQuietAndVerbose = "options \"--quiet\" and \"--verbose\" exclude each other";
 
 struct TTranslateRequest {
   std::string form;  // as given, named in messages
@@ -92,6 +105,8 @@ struct TTranslateRequest {
   std::string use;  // the walk's dictionary; empty for the first of `dictionaries`
   bool list = false;
   bool strict = false;
+  bool verbose = false;  // every part kept as read, one warning each
+  bool quiet = false;    // no warnings
 };
 
 // Writes `text` to `file_name` through a temporary file, or to `out` when `file_name` is empty.
@@ -140,6 +155,323 @@ std::string ListChanges(const TFormObject& before, const TFormObject& after) {
   return lines;
 }
 
+// --- Warnings: what was kept as read, and translations that changed nothing
+
+// Warnings about the parts of a form kept as read (lenient reading).
+constexpr const char* SKeptAsRead = "kept as read: %s";
+constexpr const char* SKeptMoreOfClass = "%s (and %s of class %s)";
+constexpr const char* SKeptCounts = "kept as read in \"%s\": %s (--verbose lists them)";
+// Warnings about a translation that changed nothing.
+constexpr const char* SNoRecordForCodePage = "%s has no record for code page \"%s\" (it has %s)";
+constexpr const char* SNoRecords = "%s has no records";
+constexpr const char* SGiveCodePage = "%s; give --codepage";
+constexpr const char* SReplacerAsks = "%s, which the replacer %s asks for";
+constexpr const char* SReplacerNamesNothing =
+    "no dictionary named \"%s\", which the replacer %s asks for";
+constexpr const char* SNoTextChanged = "no text of \"%s\" changed";
+constexpr const char* SWalkSettings = "%s (dictionary %s, code page \"%s\")";
+constexpr const char* SWalkSettingsSeqNo =
+    "%s (dictionary %s, code page \"%s\", sequence number \"%s\")";
+// A dictionary in messages: a file's name in quotes, or one stored in the form.
+constexpr const char* SStoredDictionary = "the dictionary \"%s\" stored in \"%s\"";
+constexpr const char* SOtherDictionary = "the dictionary \"%s\"";
+// A message about a dictionary that does not name it: the message, then the dictionary.
+constexpr const char* SInDictionary = "%s in %s";
+// The code pages a warning lists at most.
+constexpr size_t kCodePagesShown = 10;
+
+// `count` and the singular or plural noun phrase.
+std::string Counted(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The warnings about `kept`: with `verbose` one per entry; otherwise each unknown class once,
+// with its first object, then one line with the number of the other entries of each kind.
+void WarnKept(const std::vector<TFormKept>& kept, const std::string& form, bool verbose,
+              std::ostream& err) {
+  if (verbose) {
+    for (const TFormKept& entry : kept) Warning(err, FormatMessage(SKeptAsRead, {entry.message}));
+    return;
+  }
+  struct TClassSeen {
+    const TFormKept* first;
+    size_t objects;
+  };
+  std::vector<TClassSeen> classes;         // in the order of their first object
+  std::map<std::string, size_t> by_class;  // class name in upper case → index into classes
+  size_t counts[TFormKept::kReference + 1] = {};
+  for (const TFormKept& entry : kept) {
+    if (entry.kind != TFormKept::kClass) {
+      ++counts[entry.kind];
+      continue;
+    }
+    const auto [it, added] = by_class.try_emplace(UpperCase(entry.class_name), classes.size());
+    if (added)
+      classes.push_back({&entry, 1});
+    else
+      ++classes[it->second].objects;
+  }
+  for (const TClassSeen& seen : classes) {
+    std::string message = seen.first->message;
+    if (seen.objects > 1)
+      message = FormatMessage(SKeptMoreOfClass,
+                              {message, Counted(seen.objects - 1, "more object", "more objects"),
+                               seen.first->class_name});
+    Warning(err, FormatMessage(SKeptAsRead, {message}));
+  }
+  std::vector<std::string> parts;
+  if (counts[TFormKept::kProperty] > 0)
+    parts.push_back(
+        Counted(counts[TFormKept::kProperty], "unknown property", "unknown properties"));
+  if (counts[TFormKept::kValue] > 0)
+    parts.push_back(
+        Counted(counts[TFormKept::kValue], "value that does not fit", "values that do not fit"));
+  if (counts[TFormKept::kMethod] > 0)
+    parts.push_back(Counted(counts[TFormKept::kMethod], "event naming a missing method",
+                            "events naming missing methods"));
+  if (counts[TFormKept::kReference] > 0)
+    parts.push_back(Counted(counts[TFormKept::kReference], "reference to another form",
+                            "references to other forms"));
+  if (parts.empty()) return;
+  std::string list = parts[0];
+  for (size_t i = 1; i < parts.size(); ++i)
+    list += (i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  Warning(err, FormatMessage(SKeptCounts, {form, list}));
+}
+
+// Names dictionaries in messages, and the dictionary whose build fails in the error that
+// leaves the build: it hooks the build events of the dictionaries it watches and remembers the
+// one being built. It must outlive every dictionary it watches.
+class TDictionaryNames {
+ public:
+  // `form` is the form file as named in messages.
+  explicit TDictionaryNames(std::string form) : form_(std::move(form)) {}
+  TDictionaryNames(const TDictionaryNames&) = delete;
+  TDictionaryNames& operator=(const TDictionaryNames&) = delete;
+
+  // Watches `dictionary`, whose file the command line named `given` (empty for a dictionary of
+  // the form). A dictionary whose build events are set already is named but not watched.
+  void Watch(TCustomMultiDD& dictionary, const std::string& given = "") {
+    if (!given.empty()) given_[&dictionary] = given;
+    if (dictionary.OnBeforeBuildDD || dictionary.OnAfterBuildDD) return;
+    dictionary.OnBeforeBuildDD = [this](TObject* sender) {
+      const auto* built = As<TCustomMultiDD>(sender);
+      building_ = built != nullptr ? Describe(*built) : std::string();
+      building_file_ = built != nullptr ? FileOf(*built) : std::string();
+    };
+    dictionary.OnAfterBuildDD = [this](TObject* /*sender*/) { building_.clear(); };
+  }
+
+  // Watches every registered dictionary that `owner` owns.
+  void WatchOwnedBy(const TComponent& owner) {
+    for (int i = 0; i < KivoDDStorage->GetDDCount(); ++i) {
+      TCustomMultiDD* dictionary = KivoDDStorage->GetDD(i);
+      if (dictionary->Owner() == &owner) Watch(*dictionary);
+    }
+  }
+
+  // The dictionary in messages: its file in quotes, as the command line or the form names it,
+  // or "the dictionary "Italian" stored in "Main.dfm"".
+  std::string Describe(const TCustomMultiDD& dictionary) const {
+    const auto it = given_.find(&dictionary);
+    if (it != given_.end()) return '"' + it->second + '"';
+    if (const auto* file = As<TKivoMultiFileDD>(&dictionary)) return '"' + file->FileName() + '"';
+    if (As<TKivoMultiStreamDD>(&dictionary) != nullptr)
+      return FormatMessage(SStoredDictionary, {dictionary.DDName(), form_});
+    return FormatMessage(SOtherDictionary, {dictionary.DDName()});
+  }
+
+  // Runs `step` and returns what it returns. An Exception that leaves it gets its message made
+  // readable (ReadableDictionaryMessage); when it left while the build of a watched dictionary
+  // had begun and not ended, it names that dictionary, unless it names its file already.
+  template <class F>
+  auto Run(F&& step) -> decltype(step()) {
+    building_.clear();
+    try {
+      return step();
+    } catch (Exception& e) {
+      std::string message = ReadableDictionaryMessage(e.Message());
+      if (!building_.empty() &&
+          (building_file_.empty() || message.find('"' + building_file_ + '"') == std::string::npos))
+        message = FormatMessage(SInDictionary, {message, building_});
+      e.SetMessage(message);
+      throw;
+    }
+  }
+
+ private:
+  // The file of a file dictionary as it is opened, else empty.
+  static std::string FileOf(const TCustomMultiDD& dictionary) {
+    const auto* file = As<TKivoMultiFileDD>(&dictionary);
+    return file != nullptr ? file->FileName() : std::string();
+  }
+
+  std::string form_;
+  std::map<const TCustomMultiDD*, std::string> given_;  // the command line's dictionaries
+  std::string building_;       // the dictionary whose build has begun and not ended, described
+  std::string building_file_;  // its file, when it is a file dictionary
+};
+
+// Where a dictionary's records come from, taken while the dictionary exists, so that they can be
+// read again afterwards.
+struct TDictionarySource {
+  std::string description;  // as TDictionaryNames describes the dictionary
+  bool readable = false;    // false for a dictionary class the tool cannot read again
+  bool stored = false;      // the records are `bytes`, else the file `file_name`
+  std::string file_name;    // absolute
+  std::string bytes;
+  std::string reader_id;
+  std::string code_page_field;
+};
+
+TDictionarySource SourceOf(const TCustomMultiDD& dictionary, const TDictionaryNames& names) {
+  TDictionarySource source;
+  source.description = names.Describe(dictionary);
+  source.code_page_field = dictionary.UseDefaultFields()
+                               ? std::string(kCodePageField)
+                               : dictionary.FieldsOption()->CodePageField();
+  if (const auto* file = As<TKivoMultiFileDD>(&dictionary)) {
+    source.readable = true;
+    source.file_name = fs::absolute(file->FileName()).string();
+    source.reader_id = file->DDReaderID();
+  } else if (const auto* stored = As<TKivoMultiStreamDD>(&dictionary)) {
+    source.readable = true;
+    source.stored = true;
+    const TMemoryStream& bytes = stored->Dictionary()->Stream();
+    source.bytes.assign(bytes.Memory(), static_cast<size_t>(bytes.Size()));
+    source.reader_id = stored->DDReaderID();
+  }
+  return source;
+}
+
+// The number of records of each code page in `source`, read again.
+// Throws: what reading it raises, naming the dictionary.
+std::map<std::string, int> CodePagesOf(const TDictionarySource& source) {
+  std::map<std::string, int> code_pages;
+  try {
+    const TStreamDDReaderClass& kind = GetDDReaderClass(source.reader_id);
+    std::unique_ptr<TCustomStreamDDReader> reader;
+    if (source.stored) {
+      TMemoryStream bytes;
+      bytes.WriteString(source.bytes);
+      bytes.SetPosition(0);
+      reader = kind.create(bytes);
+    } else {
+      TFileStream file(source.file_name, fmOpenRead | fmShareDenyWrite);
+      reader = kind.create(file);
+    }
+    int field = -1;  // a source without the field has only the empty code page
+    for (int i = 0; i < reader->_GetFieldCount() && field < 0; ++i)
+      if (AnsiSameText(reader->_GetFieldName(i), source.code_page_field)) field = i;
+    const std::string none;
+    TControlsScope controls(*reader);
+    for (reader->_First(); !reader->_Eof(); reader->_Next())
+      ++code_pages[field >= 0 ? reader->_GetFieldValue(field) : none];
+  } catch (Exception& e) {
+    std::string message = ReadableDictionaryMessage(e.Message());
+    if (source.stored || message.find('"' + source.file_name + '"') == std::string::npos)
+      message = FormatMessage(SInDictionary, {message, source.description});
+    e.SetMessage(message);
+    throw;
+  }
+  return code_pages;
+}
+
+// A code page as a warning lists it: as it is when it is a plain word, else quoted.
+std::string ShownCodePage(const std::string& code_page) {
+  const bool plain =
+      !code_page.empty() && std::all_of(code_page.begin(), code_page.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+      });
+  return plain ? code_page : Quoted(code_page);
+}
+
+// One translation of the run: a dictionary asked for one code page and sequence number.
+struct TTranslationUse {
+  std::string dd_name;
+  std::optional<TDictionarySource> source;  // none when no dictionary has the name
+  std::string code_page;
+  std::string seq_no;
+  std::string replacer;  // the replacer that asks for it; empty for the walk
+};
+
+// Warns when the dictionary of `use` has no record for its code page, naming those it has;
+// returns whether it warned.
+bool WarnCodePage(const TTranslationUse& use, std::ostream& err) {
+  if (!use.source) {
+    Warning(err, FormatMessage(SReplacerNamesNothing, {use.dd_name, use.replacer}));
+    return true;
+  }
+  if (!use.source->readable) return false;
+  const std::map<std::string, int> code_pages = CodePagesOf(*use.source);
+  if (code_pages.contains(use.code_page)) return false;
+  std::string message;
+  if (code_pages.empty()) {
+    message = FormatMessage(SNoRecords, {use.source->description});
+  } else {
+    std::string list;
+    size_t shown = 0;
+    for (const auto& [code_page, count] : code_pages) {
+      if (shown++ == kCodePagesShown) break;
+      list += (list.empty() ? "" : ", ") + ShownCodePage(code_page);
+    }
+    if (code_pages.size() > kCodePagesShown)
+      list += ", … and " + std::to_string(code_pages.size() - kCodePagesShown) + " more";
+    message = FormatMessage(SNoRecordForCodePage, {use.source->description, use.code_page, list});
+    message = use.replacer.empty() ? FormatMessage(SGiveCodePage, {message})
+                                   : FormatMessage(SReplacerAsks, {message, use.replacer});
+  }
+  Warning(err, message);
+  return true;
+}
+
+// The translations that the replacers of `root` with AutoReplace on made while it was read.
+std::vector<TTranslationUse> ReplacerUses(const TComponent& root, const TDictionaryNames& names) {
+  std::vector<TTranslationUse> uses;
+  const auto add = [&](const TMultiReplaceOption& option, const TKivoMultiReplacer& replacer) {
+    TTranslationUse use;
+    use.dd_name = option.DDName();
+    if (const TCustomMultiDD* dictionary = KivoDDStorage->FindDD(option.DDName()))
+      use.source = SourceOf(*dictionary, names);
+    use.code_page = option.CodePage();
+    use.seq_no = option.SeqNo();
+    use.replacer = replacer.Name();
+    uses.push_back(std::move(use));
+  };
+  for (int i = 0; i < root.ComponentCount(); ++i) {
+    const auto* replacer = As<TKivoMultiReplacer>(root.Components(i));
+    if (replacer == nullptr || !replacer->AutoReplace()) continue;
+    for (int j = 0; j < replacer->ReplaceComs()->Count(); ++j) {
+      const TReplaceCom* item = replacer->ReplaceComs()->Items(j);
+      if (item->Component() != nullptr) add(*item->ReplaceOption(), *replacer);
+    }
+    add(*replacer->OwnerOption(), *replacer);
+  }
+  return uses;
+}
+
+// The warnings about translations that changed nothing: the walk's when it changed nothing, and
+// when no text changed at all (`changed` false) those of the replacers, or else that nothing
+// changed.
+void WarnUnchanged(const std::optional<TTranslationUse>& walk, bool walk_changed,
+                   const std::vector<TTranslationUse>& replacer_uses, bool changed,
+                   const std::string& form, std::ostream& err) {
+  bool explained = false;
+  if (walk && !walk_changed) explained = WarnCodePage(*walk, err);
+  if (changed) return;
+  for (const TTranslationUse& use : replacer_uses) explained = WarnCodePage(use, err) || explained;
+  if (explained) return;
+  std::string message = FormatMessage(SNoTextChanged, {form});
+  if (walk && walk->source) {
+    message =
+        walk->seq_no.empty()
+            ? FormatMessage(SWalkSettings, {message, walk->source->description, walk->code_page})
+            : FormatMessage(SWalkSettingsSeqNo,
+                            {message, walk->source->description, walk->code_page, walk->seq_no});
+  }
+  Warning(err, message);
+}
+
 // --- The command
 
 // Runs the request; returns the exit status (a usage error found only once the form is read
@@ -147,8 +479,10 @@ std::string ListChanges(const TFormObject& before, const TFormObject& after) {
 int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream& err) {
   TKivoCore core;
   RegisterActionLists();
-  TComponent holder(nullptr);  // owns the --dict dictionaries; freed before the core
-  RegisterDictionaryFiles(holder, request.dictionaries);
+  TDictionaryNames names(request.form);  // outlives every dictionary it watches
+  TComponent holder(nullptr);            // owns the --dict dictionaries; freed before the core
+  const std::vector<TCustomMultiDD*> files = RegisterDictionaryFiles(holder, request.dictionaries);
+  for (size_t i = 0; i < files.size(); ++i) names.Watch(*files[i], request.dictionaries[i].given);
 
   const std::string text = ReadText(request.form);
   std::string result;
@@ -157,10 +491,16 @@ int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream&
     TFormReadOptions options;
     options.file_name = request.form;
     options.strict = request.strict;
-    std::unique_ptr<TComponent> root = ReadForm(text, options);
+    std::vector<TFormKept> kept;
+    options.kept = &kept;
+    std::unique_ptr<TComponent> root = names.Run([&] { return ReadForm(text, options); });
+    names.WatchOwnedBy(*root);
+    if (!request.quiet) WarnKept(kept, request.form, request.verbose, err);
 
     const bool translated_itself = TranslatesItself(*root);
-    std::optional<TFormObject> before;
+    const bool check = !request.quiet;  // look for translations that changed nothing
+    std::optional<TFormObject> before;  // the form before the walk
+    std::optional<TTranslationUse> walk;
     if (!request.use.empty() || !translated_itself) {
       if (request.use.empty() && request.dictionaries.empty())
         return UsageError(err, "translate", FormatMessage(SNothingTranslates, {request.form}));
@@ -169,20 +509,33 @@ int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream&
       TCustomMultiDD* dictionary = KivoDDStorage->FindDD(name);
       if (dictionary == nullptr)
         return UsageError(err, "translate", FormatMessage(SNoDictionaryNamed, {name}));
-      if (request.list && !translated_itself) before = WriteFormObject(*root);
-      WalkWholeForm(*dictionary, *root, request.code_page, request.seq_no);
+      if ((request.list && !translated_itself) || check) before = WriteFormObject(*root);
+      names.Run([&] { WalkWholeForm(*dictionary, *root, request.code_page, request.seq_no); });
+      if (check)
+        walk = TTranslationUse{name, SourceOf(*dictionary, names), request.code_page,
+                               request.seq_no, ""};
     }
 
-    if (!request.list) {
-      result = WriteForm(*root);
-    } else {
-      const TFormObject after = WriteFormObject(*root);
-      if (!before) {
+    std::optional<TFormObject> after;
+    if (request.list || check) after = WriteFormObject(*root);
+    if (!request.list) result = WriteForm(*root);
+    const bool walk_changed = walk && !ListChanges(*before, *after).empty();
+    std::vector<TTranslationUse> replacer_uses;
+    if (check && translated_itself) replacer_uses = ReplacerUses(*root, names);
+    // The changes of the whole run need the form as read without translation.
+    std::string changes;
+    if (request.list || (check && !walk_changed)) {
+      if (translated_itself) {
         root.reset();  // its dictionaries leave the registry before the form is read again
+        options.kept = nullptr;  // told once
         before = Untranslated(text, options);
       }
-      result = ListChanges(*before, after);
+      changes = ListChanges(*before, *after);
     }
+    if (request.list) result = changes;
+    if (check)
+      WarnUnchanged(walk, walk_changed, replacer_uses, walk_changed || !changes.empty(),
+                    request.form, err);
   }
   WriteResult(result, request.out, out);
   return kExitSuccess;
@@ -196,7 +549,7 @@ int RunTranslate(const std::vector<std::string>& args, std::ostream& out, std::o
       ParseCommandLine(args,
                        {{"FORM"},
                         {"-o", "--codepage", "--seqno", "--dict", "--use", "--reader"},
-                        {"--list", "--strict"}},
+                        {"--list", "--strict", "--verbose", "--quiet"}},
                        line);
   if (!error.empty()) return UsageError(err, "translate", error);
   if (line.help) {
@@ -210,6 +563,9 @@ int RunTranslate(const std::vector<std::string>& args, std::ostream& out, std::o
   request.use = line.Option("--use");
   request.list = line.Flag("--list");
   request.strict = line.Flag("--strict");
+  request.verbose = line.Flag("--verbose");
+  request.quiet = line.Flag("--quiet");
+  if (request.verbose && request.quiet) return UsageError(err, "translate", SQuietAndVerbose);
   try {
     if (line.options.contains("-o")) {
       if (line.Option("-o").empty())
@@ -220,6 +576,7 @@ int RunTranslate(const std::vector<std::string>& args, std::ostream& out, std::o
       TDictionaryFile file;
       std::string given;
       std::string problem = ParseDictionary(value, file, given);
+      file.given = given;
       if (problem.empty() && !ChooseReaderID(line, "--reader", given, file.reader_id))
         problem = FormatMessage(SUnknownFormat, {given, "--reader"});
       for (const TDictionaryFile& other : request.dictionaries)

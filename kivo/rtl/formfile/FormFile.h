@@ -45,7 +45,9 @@
 // found is kept the same way; a reference within the form that names no component is an error
 // in both modes. The root's own class (the application's form class) need not be registered in
 // either mode: an unregistered root is read as a `TUnknownForm` (or a `TUnknownDataModule` when
-// it has neither position nor size), whose events are kept as method names.
+// it has neither position nor size), whose events are kept as method names. A caller that wants
+// to tell its user what was kept passes a list in `TFormReadOptions::kept`: each entry carries
+// the message strict reading would have raised for it.
 //
 // Writing (WriteForm): the root and the components it owns, each as an object block with its
 // name and class; inside, `Tag`, then the published properties in declared order that are stored
@@ -141,10 +143,30 @@ std::string FormObjectToText(const TFormObject& object);
 
 // --- Components
 
+// One thing that lenient reading kept without understanding it: what strict reading refuses.
+struct TFormKept {
+  enum Kind {
+    kClass,      // an object of a class that is not registered (the root's class is not listed)
+    kProperty,   // a property its object does not have (every kept property of a kClass object)
+    kValue,      // a value that does not fit its property
+    kMethod,     // an event naming a method that the root's registered class does not have
+    kReference,  // a reference to a component of another form that is not loaded
+  };
+  Kind kind = kProperty;
+  std::string class_name;  // kClass: the class as the file names it; otherwise empty
+  std::string message;     // the error strict reading raises for it, with the file and line
+  int line = 0;
+};
+
 struct TFormReadOptions {
   std::string file_name = "form";  // named in messages
   bool strict = true;
   bool designing = false;  // read the components in the designing state (as a form designer)
+  // When set, lenient reading appends to it one entry per thing it kept, in the order it met
+  // them (references to other forms last, as they are resolved once the file is read); strict
+  // reading appends nothing. Not owned; must outlive the read. Entries appended before a read
+  // fails stay.
+  std::vector<TFormKept>* kept = nullptr;
 };
 
 // Registers every class of the form-file layer and of the layers below it, so that form files

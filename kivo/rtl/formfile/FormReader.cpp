@@ -148,6 +148,24 @@ class Loader {
     int line;
   };
 
+  // The message of a class error `format` (its %s: the class) about `obj`.
+  static std::string ClassError(const char* format, const TFormObject& obj) {
+    std::string message = FormatMessage(format, {obj.class_name});
+    if (!obj.name.empty()) message = FormatMessage(SForObject, {message, obj.name});
+    return message;
+  }
+
+  // Lists what lenient reading keeps, when the caller asked for the list.
+  void Report(TFormKept::Kind kind, const std::string& what, int line,
+              const std::string& class_name = "") const {
+    if (options_.kept == nullptr) return;
+    TFormKept& kept = options_.kept->emplace_back();
+    kept.kind = kind;
+    kept.class_name = class_name;
+    kept.message = FormatMessage(SFormFileAt, {what, options_.file_name, std::to_string(line)});
+    kept.line = line;
+  }
+
   [[noreturn]] void Fail(const std::string& what, int line) const {
     throw ErrorAt(what, options_.file_name, line);
   }
@@ -208,11 +226,9 @@ class Loader {
       child = cls->CreateComponent(&root_);
       created_.push_back(child);
     } else if (cls != nullptr || options_.strict) {
-      std::string message =
-          FormatMessage(cls != nullptr ? SClassNotComponent : SClassNotFound, {obj.class_name});
-      if (!obj.name.empty()) message = FormatMessage(SForObject, {message, obj.name});
-      Fail(message, obj.line);
+      Fail(ClassError(cls != nullptr ? SClassNotComponent : SClassNotFound, obj), obj.line);
     } else {
+      Report(TFormKept::kClass, ClassError(SClassNotFound, obj), obj.line, obj.class_name);
       bool windowed =
           !obj.children.empty() || HasAnyProperty(obj, {"Left", "Top", "Width", "Height"});
       auto keep = [&](auto* unknown) -> TComponent* {
@@ -258,10 +274,13 @@ class Loader {
   }
 
   // Keeps a property this reader cannot apply (lenient mode), or refuses it (strict mode) with
-  // `strict_format` (its %s: the path `full`, then the component).
+  // `strict_format` (its %s: the path `full`, then the component, which a format may leave out).
   void Keep(TPersistent& target, TComponent& comp, const std::string& rel_path,
             const TFormValue& value, int line, const char* strict_format, const std::string& full) {
-    if (options_.strict) Fail(FormatMessage(strict_format, {full, Describe(&comp)}), line);
+    const std::string message = FormatMessage(strict_format, {full, Describe(&comp)});
+    if (options_.strict) Fail(message, line);
+    Report(strict_format == SUnknownProperty ? TFormKept::kProperty : TFormKept::kValue, message,
+           line);
     TFormValue::Property p;
     p.name = rel_path;
     p.value = value;
@@ -391,8 +410,7 @@ class Loader {
           return Mismatch(target, comp, full, path, value, line);
         }
         if (v < INT32_MIN || v > UINT32_MAX) {
-          if (options_.strict) Fail(FormatMessage(SValueOutOfRange, {full}), line);
-          return Mismatch(target, comp, full, path, value, line);
+          return Keep(target, comp, path, value, line, SValueOutOfRange, full);
         }
         if (v > INT32_MAX) v = static_cast<int32_t>(static_cast<uint32_t>(v));
         if (read_only) break;
@@ -470,10 +488,11 @@ class Loader {
         }
         const TMethodInfo* method = root_.ClassType()->FindMethod(value.text);
         if (method == nullptr) {
-          if (options_.strict && dynamic_cast<TUnknownClass*>(&root_) == nullptr) {
-            Fail(FormatMessage(SMethodNotFound,
-                               {value.text, root_.ClassName(), full, Describe(&comp)}),
-                 line);
+          if (dynamic_cast<TUnknownClass*>(&root_) == nullptr) {
+            const std::string message = FormatMessage(
+                SMethodNotFound, {value.text, root_.ClassName(), full, Describe(&comp)});
+            if (options_.strict) Fail(message, line);
+            Report(TFormKept::kMethod, message, line);
           }
           TFormValue::Property p;
           p.name = path;
@@ -534,6 +553,9 @@ class Loader {
       }
       if (found == nullptr) {
         if (other_form && !options_.strict) {
+          Report(TFormKept::kReference,
+                 FormatMessage(SUnresolvedReference, {f.value, f.path, Describe(f.component)}),
+                 f.line);
           TFormValue v;
           v.kind = TFormValue::kIdent;
           v.text = f.value;

@@ -634,6 +634,84 @@ TEST(FormReaderTest, LenientModeKeepsWhatItDoesNotKnow) {
       "Unknown property 'OldCreateOrder' of Foreign (TVendorMainForm) at Foreign.dfm:3"));
 }
 
+TEST(FormReaderTest, LenientModeListsWhatItKeptWithTheErrorStrictModeRaises) {
+  struct Case {
+    std::string body;
+    TFormKept::Kind kind;
+    std::string class_name;
+  };
+  const std::vector<Case> cases = {
+      {"  object Button1: TButton\n    Captionx = 'x'\n  end\n", TFormKept::kProperty, ""},
+      {"  object R: TRecorder\n    Items = <\n      item\n        Textx = ''\n      end>\n  end\n",
+       TFormKept::kProperty, ""},
+      {"  object R: TRecorder\n    Count = 'x'\n  end\n", TFormKept::kValue, ""},
+      {"  object R: TRecorder\n    Count = 4294967296\n  end\n", TFormKept::kValue, ""},
+      {"  object R: TRecorder\n    Blob = 'x'\n  end\n", TFormKept::kValue, ""},
+      {"  object M: TMemo\n    Lines = (\n      1)\n  end\n", TFormKept::kValue, ""},
+      {"  object R: TRecorder\n    OnPing = Missing\n  end\n", TFormKept::kMethod, ""},
+      {"  object R: TRecorder\n    Peer = Other.Button\n  end\n", TFormKept::kReference, ""},
+      {"  object V: TVendorGrid\n  end\n", TFormKept::kClass, "TVendorGrid"},
+      {"  object TVendorGrid\n  end\n", TFormKept::kClass, "TVendorGrid"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::string text = "object FilerForm1: TFilerTestForm\n" + c.body + "end\n";
+    std::string strict_error;
+    try {
+      ReadForm(text, Strict("MainForm.dfm"));
+    } catch (const EFormFileError& e) {
+      strict_error = e.Message();
+    }
+    ASSERT_NE(strict_error, "");
+    std::vector<TFormKept> kept;
+    TFormReadOptions options = Lenient("MainForm.dfm");
+    options.kept = &kept;
+    ReadForm(text, options);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].kind, c.kind);
+    EXPECT_EQ(kept[0].class_name, c.class_name);
+    EXPECT_EQ(kept[0].message, strict_error);
+    EXPECT_EQ(kept[0].line, std::stoi(strict_error.substr(strict_error.rfind(':') + 1)));
+    // Strict reading lists nothing, not even what it met before its error.
+    kept.clear();
+    options.strict = true;
+    EXPECT_THROW(ReadForm(text, options), EFormFileError);
+    EXPECT_TRUE(kept.empty());
+  }
+
+  // An unregistered root class, and the events naming its methods, are how forms of other
+  // applications are read: not listed. Everything kept inside an unknown class is, in order.
+  const std::string text =
+      "object Foreign: TVendorMainForm\n"
+      "  Left = 10\n"
+      "  OldCreateOrder = False\n"
+      "  OnShow = FormShow\n"
+      "  object Grid1: TVendorGrid\n"
+      "    Left = 4\n"
+      "    Vendor.Options = [voA, voB]\n"
+      "    object Grid2: TVendorGrid\n"
+      "      Top = True\n"
+      "    end\n"
+      "  end\n"
+      "end\n";
+  std::vector<TFormKept> kept;
+  TFormReadOptions options = Lenient("Foreign.dfm");
+  options.kept = &kept;
+  ReadForm(text, options);
+  std::vector<std::string> messages;
+  for (const TFormKept& k : kept) messages.push_back(k.message);
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "Unknown property 'OldCreateOrder' of Foreign (TVendorMainForm) at "
+                          "Foreign.dfm:3",
+                          "Class TVendorGrid not found, for Grid1 at Foreign.dfm:5",
+                          "Unknown property 'Vendor.Options' of Grid1 (TVendorGrid) at "
+                          "Foreign.dfm:7",
+                          "Class TVendorGrid not found, for Grid2 at Foreign.dfm:8",
+                          "Invalid value for property 'Top' of Grid2 (TVendorGrid) at "
+                          "Foreign.dfm:9",
+                      }));
+}
+
 TEST(FormReaderTest, NestedObjectsGoToTheirEnclosingComponent) {
   const std::string text =
       "object FilerForm1: TFilerTestForm\n"

@@ -38,6 +38,9 @@ TEST(Commands, HelpListsEveryCommandOnStandardOutput) {
           << command.name;
     }
   }
+  // The list ends by pointing to where the formats are told.
+  const Result help = Kivo({"--help"});
+  EXPECT_NE(help.out.find("section \"Dictionary formats\" of README.md"), std::string::npos);
   std::vector<std::string> names;
   for (const TCommand& command : Commands()) names.push_back(command.name);
   EXPECT_EQ(names, (std::vector<std::string>{"convert", "lookup", "info", "translate"}));
@@ -54,9 +57,9 @@ TEST(Commands, EachCommandsHelpGoesToStandardOutput) {
       {{"convert", "--bogus", "--help"}, "usage: kivo convert IN OUT [--from ID] [--to ID]\n"},
       {{"help", "convert"}, "usage: kivo convert IN OUT [--from ID] [--to ID]\n"},
       {{"lookup", "--help"},
-       "usage: kivo lookup DICT KEY [--codepage CP] [--seqno S] [--reader ID]\n"},
+       "usage: kivo lookup DICT KEY [--codepage CP] [--seqno S] [--reader ID] [--exit-status]\n"},
       {{"help", "lookup"},
-       "usage: kivo lookup DICT KEY [--codepage CP] [--seqno S] [--reader ID]\n"},
+       "usage: kivo lookup DICT KEY [--codepage CP] [--seqno S] [--reader ID] [--exit-status]\n"},
       {{"info", "--help"}, "usage: kivo info DICT [--reader ID]\n"},
       {{"help", "info"}, "usage: kivo info DICT [--reader ID]\n"},
       {{"translate", "--help"},

@@ -16,6 +16,8 @@ struct InfoCase {
   std::string bytes;
   std::vector<std::string> options;
   std::string out;  // "{dir}" stands for the test's folder
+  int status = 0;
+  std::string err = "";
 };
 
 class Info : public KivoTool {
@@ -27,9 +29,9 @@ class Info : public KivoTool {
       std::vector<std::string> args = {"info", Path(row.file_name)};
       args.insert(args.end(), row.options.begin(), row.options.end());
       const RunResult result = Run(args);
-      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.status, row.status);
       EXPECT_EQ(result.out, Expand(row.out));
-      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.err, Expand(row.err));
     }
   }
 };
@@ -106,7 +108,7 @@ TEST_F(Info, CountsRecordsPerCodePageAndTheAnnouncedCountApart) {
   });
 }
 
-TEST_F(Info, ListsDuplicatedHashKeysOfAFileThatCannotLoad) {
+TEST_F(Info, DescribesAFileThatCannotLoadThenFailsWithTheLoadingError) {
   // "File|936|" three times (a null and an empty sequence number are one key), a key with a tab,
   // quotes and a line break twice; "File|936|1" and "File|1252|" once each. The field names are
   // found without regard to letter case.
@@ -134,13 +136,77 @@ TEST_F(Info, ListsDuplicatedHashKeysOfAFileThatCannotLoad) {
        "  \"936\": 6 records\n"
        "duplicate hash keys: 2\n"
        "  \"File\" | \"936\" | \"\": 3 records\n"
-       "  \"Say\\t\\\"hi\\\"\\r\\n\" | \"936\" | \"1\": 2 records\n"},
+       "  \"Say\\t\\\"hi\\\"\\r\\n\" | \"936\" | \"1\": 2 records\n",
+       1,
+       "kivo: Duplicate hash list entry: \"File\\t936\\t\" in \"{dir}/duplicates.ktc\"\n"},
+      {"no display value",
+       "nodisplay.ktc",
+       "\"DDKey\",\"CodePage\",\"Text\",\r\n\"File\",\"936\",\"Datei\",\r\n",
+       {},
+       "dictionary: \"{dir}/nodisplay.ktc\"\n"
+       "reader: KivoTextCSV\n"
+       "fields: \"DDKey\", \"CodePage\", \"Text\"\n"
+       "missing fields: \"SeqNo\", \"DisplayValue\"\n"
+       "records announced: 1\n"
+       "records: 1\n"
+       "code pages: 1\n"
+       "  \"936\": 1 record\n"
+       "duplicate hash keys: none\n",
+       1,
+       "kivo: data dictionary: the source has no field \"DisplayValue\". in "
+       "\"{dir}/nodisplay.ktc\"\n"},
   });
-  // The same file does not load as a dictionary.
-  const RunResult lookup = Run({"lookup", "{dir}/duplicates.ktc", "File"});
-  EXPECT_EQ(lookup.status, 1);
-  EXPECT_EQ(lookup.err, Expand("kivo: Duplicate hash list entry: File\t936\t in "
-                               "\"{dir}/duplicates.ktc\"\n"));
+}
+
+TEST_F(Info, LongListsShowTheirFirstTwentyEntries) {
+  // 22 code pages, each with the key "K" twice: 22 duplicated hash keys.
+  std::string csv = "\"DDKey\",\"CodePage\",\"SeqNo\",\"DisplayValue\",\r\n";
+  std::string code_pages, duplicates;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 22; ++i) {
+      const std::string code_page = (i < 10 ? "cp0" : "cp") + std::to_string(i);
+      csv += "\"K\",\"" + code_page + "\",,\"V\",\r\n";
+      if (round == 0 && i < 20) {
+        code_pages += "  \"" + code_page + "\": 2 records\n";
+        duplicates += "  \"K\" | \"" + code_page + "\" | \"\": 2 records\n";
+      }
+    }
+  }
+  // Bare LF line ends: the whole file is its header, and its field names hold line breaks.
+  std::string bare_lf = "\"DDKey\",\"CodePage\",\"SeqNo\",\"DisplayValue\",\n";
+  for (int i = 0; i < 5; ++i)
+    bare_lf += "\"File" + std::to_string(i) + "\",\"936\",\"1\",\"Datei\",\n";
+  ExpectInfo({
+      {"code pages and duplicates",
+       "many.ktc",
+       csv,
+       {},
+       "dictionary: \"{dir}/many.ktc\"\n"
+       "reader: KivoTextCSV\n"
+       "fields: \"DDKey\", \"CodePage\", \"SeqNo\", \"DisplayValue\"\n"
+       "records announced: 44\n"
+       "records: 44\n"
+       "code pages: 22\n" +
+           code_pages +
+           "  … and 2 more\n"
+           "duplicate hash keys: 22\n" +
+           duplicates + "  … and 2 more\n",
+       1,
+       "kivo: Duplicate hash list entry: \"K\\tcp00\\t\" in \"{dir}/many.ktc\"\n"},
+      {"fields",
+       "bare.ktc",
+       bare_lf,
+       {},
+       "dictionary: \"{dir}/bare.ktc\"\n"
+       "reader: KivoTextCSV\n"
+       "fields: \"DDKey\", \"CodePage\", \"SeqNo\", \"DisplayValue\", \"\\nFile0\", \"936\", "
+       "\"1\", \"Datei\", \"\\nFile1\", \"936\", \"1\", \"Datei\", \"\\nFile2\", \"936\", \"1\", "
+       "\"Datei\", \"\\nFile3\", \"936\", \"1\", \"Datei\", … and 5 more\n"
+       "records announced: -1\n"
+       "records: 0\n"
+       "code pages: 0\n"
+       "duplicate hash keys: none\n"},
+  });
 }
 
 TEST_F(Info, Errors) {

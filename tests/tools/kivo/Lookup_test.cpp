@@ -99,7 +99,7 @@ TEST_F(Lookup, ErrorsNameTheirSubject) {
        {"{dir}/duplicates.ktc", "File", "--codepage", "936"},
        1,
        "",
-       "kivo: Duplicate hash list entry: File\t936\t in \"{dir}/duplicates.ktc\"\n"},
+       "kivo: Duplicate hash list entry: \"File\\t936\\t\" in \"{dir}/duplicates.ktc\"\n"},
       {"malformed binary",
        {"{dir}/example.ktc", "File", "--reader", "KivoBinary"},
        1,
@@ -127,6 +127,64 @@ TEST_F(Lookup, ErrorsNameTheirSubject) {
        2,
        "",
        "kivo: unknown option \"--from\"\nTry 'kivo lookup --help'.\n"},
+  });
+}
+
+TEST_F(Lookup, ExitStatusTellsAMissingRecordFromATranslationEqualToTheKey) {
+  WriteFile("status.ktc",
+            "\"DDKey\",\"CodePage\",\"SeqNo\",\"DisplayValue\",\r\n"
+            "\"File\",\"936\",,\"Datei\",\r\n"
+            "\"OK\",\"936\",,\"OK\",\r\n"
+            "\"Blank\",\"936\",\"2\",\"\",\r\n"
+            "\"a\tb\",\"c\",,\"tab\",\r\n");
+  ExpectLookups({
+      {"translated",
+       {"{dir}/status.ktc", "File", "--codepage", "936", "--exit-status"},
+       0,
+       "Datei\n",
+       ""},
+      {"translation equal to the key",
+       {"{dir}/status.ktc", "OK", "--codepage", "936", "--exit-status"},
+       0,
+       "OK\n",
+       ""},
+      {"empty translation",
+       {"{dir}/status.ktc", "Blank", "--codepage", "936", "--seqno", "2", "--exit-status"},
+       0,
+       "\n",
+       ""},
+      {"missing key",
+       {"{dir}/status.ktc", "Edit", "--codepage", "936", "--exit-status"},
+       1,
+       "Edit\n",
+       ""},
+      {"key under another code page",
+       {"{dir}/status.ktc", "OK", "--codepage", "1252", "--exit-status"},
+       1,
+       "OK\n",
+       ""},
+      {"other sequence number",
+       {"{dir}/status.ktc", "Blank", "--codepage", "936", "--exit-status"},
+       1,
+       "Blank\n",
+       ""},
+      // The hash key decides, as it decides the answer.
+      {"same hash key from other fields",
+       {"{dir}/status.ktc", "a", "--codepage", "b\tc", "--exit-status"},
+       0,
+       "tab\n",
+       ""},
+      {"without the option", {"{dir}/status.ktc", "Edit", "--codepage", "936"}, 0, "Edit\n", ""},
+      {"error",
+       {"{dir}/none.ktc", "File", "--exit-status"},
+       2,
+       "",
+       "kivo: Cannot open file \"{dir}/none.ktc\". No such file or directory\n"},
+      {"misuse",
+       {"{dir}/status.ktc", "--exit-status"},
+       2,
+       "",
+       "kivo: missing argument KEY\nTry 'kivo lookup --help'.\n"},
   });
 }
 

@@ -419,7 +419,7 @@ TEST_F(Translate, OutIsReplacedOnlyByACompleteTranslation) {
   EXPECT_EQ(ReadFile("out.txt").substr(0, 9), "MainForm ");
 
   const RunResult no_folder = Run({"translate", "{dir}/MainForm.dfm", "--dict", "{dir}/Spanish.kbf",
-                                   "-o", "{dir}/none/out.dfm"});
+                                   "--codepage", "65001", "-o", "{dir}/none/out.dfm"});
   EXPECT_EQ(no_folder.status, 1);
   EXPECT_EQ(no_folder.err,
             Expand("kivo: Cannot create file \"{dir}/none/out.dfm\". No such file or directory\n"));
@@ -463,6 +463,9 @@ TEST_F(Translate, MisuseIsAUsageError) {
       {"--use naming no dictionary",
        {"{dir}/MainForm.dfm", "--use", "Klingon"},
        "no dictionary named \"Klingon\""},
+      {"quiet and verbose",
+       {"{dir}/MainForm.dfm", "--use", "German", "--quiet", "--verbose"},
+       "options \"--quiet\" and \"--verbose\" exclude each other"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -574,6 +577,254 @@ TEST_F(Translate, UnreadableFormsAreErrorsNamingFileAndLine) {
       {"translate", "{dir}/MainForm.dfm", "--dict", "{dir}/Foreign.ktc", "--reader", "KivoXML"});
   EXPECT_EQ(reader.status, 1);
   EXPECT_EQ(reader.err, "kivo: dictionary reader ID \"KivoXML\" ,not registered!\n");
+}
+
+// A warning line of the tool.
+std::string Warning(const std::string& message) { return "kivo: warning: " + message + "\n"; }
+
+// `bytes` in hexadecimal, as a form file stores binary data.
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (const char c : bytes) {
+    hex += digits[static_cast<unsigned char>(c) >> 4];
+    hex += digits[static_cast<unsigned char>(c) & 15];
+  }
+  return hex;
+}
+
+// A form whose caption is "&File", with a dictionary "Stored" that holds `dictionary`.
+std::string FormStoring(const std::string& dictionary) {
+  return "object Dialog: TForm\n"
+         "  Caption = '&File'\n"
+         "  object Stored: TKivoMultiStreamDD\n"
+         "    DDName = 'Stored'\n"
+         "    Dictionary.Data = {\n"
+         "      " +
+         Hex(dictionary) +
+         "}\n"
+         "  end\n"
+         "end\n";
+}
+
+TEST_F(Translate, WarnsWhenTheDictionaryHasNoRecordForTheCodePage) {
+  WriteFile("pages.ktc",
+            "\"DDKey\",\"CodePage\",\"SeqNo\",\"DisplayValue\",\r\n"
+            "\"&File\",\"1252\",,\"&Datei\",\r\n"
+            "\"&File\",\"936\",,\"&File\",\r\n"
+            "\"&File\",,,\"&File\",\r\n");
+  WriteFile("empty.ktc", "\"DDKey\",\"CodePage\",\"SeqNo\",\"DisplayValue\",\r\n");
+  std::string auto_1252 = AutoReplacingForm("Italian");
+  const std::string page = "OwnerOption.CodePage = '65001'";
+  auto_1252.replace(auto_1252.find(page), page.size(), "OwnerOption.CodePage = '1252'");
+  WriteFile("Auto1252.dfm", auto_1252);
+  WriteFile("AutoNone.dfm", AutoReplacingForm("Klingon"));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // after "translate"
+    std::string form;               // written unchanged to standard output
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {"no --codepage",
+       {"{dir}/MainForm.dfm", "--dict", "{dir}/French.ktf"},
+       "MainForm.dfm",
+       "\"{dir}/French.ktf\" has no record for code page \"\" (it has 65001); give --codepage"},
+      {"other code page",
+       {"{dir}/MainForm.dfm", "--dict", "{dir}/French.ktf", "--codepage", "1252"},
+       "MainForm.dfm",
+       "\"{dir}/French.ktf\" has no record for code page \"1252\" (it has 65001); give "
+       "--codepage"},
+      {"the form's file dictionary",
+       {"{dir}/MainForm.dfm", "--use", "German", "--codepage", "1252"},
+       "MainForm.dfm",
+       "\"German.ktc\" has no record for code page \"1252\" (it has 65001); give --codepage"},
+      {"the form's stored dictionary",
+       {"{dir}/MainForm.dfm", "--use", "Italian", "--codepage", "1252"},
+       "MainForm.dfm",
+       "the dictionary \"Italian\" stored in \"{dir}/MainForm.dfm\" has no record for code page "
+       "\"1252\" (it has 65001); give --codepage"},
+      {"several code pages, the empty one among them",
+       {"{dir}/MainForm.dfm", "--dict", "{dir}/pages.ktc", "--codepage", "65001"},
+       "MainForm.dfm",
+       "\"{dir}/pages.ktc\" has no record for code page \"65001\" (it has \"\", 1252, 936); give "
+       "--codepage"},
+      {"no records at all",
+       {"{dir}/MainForm.dfm", "--dict", "{dir}/empty.ktc", "--codepage", "65001"},
+       "MainForm.dfm",
+       "\"{dir}/empty.ktc\" has no records"},
+      {"the form's replacer",
+       {"{dir}/Auto1252.dfm"},
+       "Auto1252.dfm",
+       "the dictionary \"Italian\" stored in \"{dir}/Auto1252.dfm\" has no record for code page "
+       "\"1252\" (it has 65001), which the replacer Translator asks for"},
+      {"the form's replacer naming no dictionary",
+       {"{dir}/AutoNone.dfm"},
+       "AutoNone.dfm",
+       "no dictionary named \"Klingon\", which the replacer Translator asks for"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> args = {"translate"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const RunResult result = Run(args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, ReadFile(row.form));
+    EXPECT_EQ(result.err, Expand(Warning(row.warning)));
+    args.push_back("--quiet");
+    const RunResult quiet = Run(args);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, result.out);
+    EXPECT_EQ(quiet.err, "");
+  }
+}
+
+TEST_F(Translate, WarnsWhenNoTextChanged) {
+  WriteFile("other.ktc",
+            "\"DDKey\",\"CodePage\",\"SeqNo\",\"DisplayValue\",\r\n"
+            "\"Elsewhere\",\"65001\",,\"Anderswo\",\r\n");
+  WriteFile("Auto.dfm", AutoReplacingForm("Italian"));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // after "translate"
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"none of the form's texts",
+       {"{dir}/MainForm.dfm", "--dict", "{dir}/other.ktc", "--codepage", "65001"},
+       Warning("no text of \"{dir}/MainForm.dfm\" changed (dictionary \"{dir}/other.ktc\", code "
+               "page \"65001\")")},
+      {"--list",
+       {"{dir}/MainForm.dfm", "--dict", "{dir}/other.ktc", "--codepage", "65001", "--list"},
+       Warning("no text of \"{dir}/MainForm.dfm\" changed (dictionary \"{dir}/other.ktc\", code "
+               "page \"65001\")")},
+      {"another sequence number",
+       {"{dir}/MainForm.dfm", "--use", "German", "--codepage", "65001", "--seqno", "3"},
+       Warning("no text of \"{dir}/MainForm.dfm\" changed (dictionary \"German.ktc\", code page "
+               "\"65001\", sequence number \"3\")")},
+      // The walk after the replacer finds the texts translated already: not a fault.
+      {"a walk after the replacer",
+       {"{dir}/Auto.dfm", "--use", "Italian", "--codepage", "65001"},
+       ""},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> args = {"translate"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const RunResult result = Run(args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, Expand(row.err));
+  }
+}
+
+TEST_F(Translate, LenientReadingTellsWhatItKept) {
+  WriteFile("Dialog.dfm",
+            "object Dialog: TForm\n"
+            "  Caption = 'Hello'\n"
+            "  object OkButton: TButon\n"
+            "    Caption = 'OK'\n"
+            "  end\n"
+            "  object CancelButton: TButon\n"
+            "    Caption = 'Cancel'\n"
+            "  end\n"
+            "  object Panel: TPanel\n"
+            "    Left = True\n"
+            "    Bogus = 1\n"
+            "  end\n"
+            "end\n");
+  WriteFile("de.ktc",
+            "\"DDKey\",\"CodePage\",\"SeqNo\",\"DisplayValue\",\r\n"
+            "\"Hello\",\"1252\",,\"Hallo\",\r\n"
+            "\"OK\",\"1252\",,\"Gut\",\r\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"default",
+       {},
+       Warning("kept as read: Class TButon not found, for OkButton at {dir}/Dialog.dfm:3 (and 1 "
+               "more object of class TButon)") +
+           Warning("kept as read in \"{dir}/Dialog.dfm\": 3 unknown properties and 1 value that "
+                   "does not fit (--verbose lists them)")},
+      {"--verbose",
+       {"--verbose"},
+       Warning("kept as read: Class TButon not found, for OkButton at {dir}/Dialog.dfm:3") +
+           Warning("kept as read: Unknown property 'Caption' of OkButton (TButon) at "
+                   "{dir}/Dialog.dfm:4") +
+           Warning("kept as read: Class TButon not found, for CancelButton at {dir}/Dialog.dfm:6") +
+           Warning("kept as read: Unknown property 'Caption' of CancelButton (TButon) at "
+                   "{dir}/Dialog.dfm:7") +
+           Warning("kept as read: Invalid value for property 'Left' of Panel (TPanel) at "
+                   "{dir}/Dialog.dfm:10") +
+           Warning("kept as read: Unknown property 'Bogus' of Panel (TPanel) at "
+                   "{dir}/Dialog.dfm:11")},
+      {"--quiet", {"--quiet"}, ""},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> args = {"translate",    "{dir}/Dialog.dfm", "--dict",
+                                     "{dir}/de.ktc", "--codepage",       "1252"};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    const RunResult result = Run(args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, Expand(row.err));
+    // The misspelled button is written back as read, its caption untranslated.
+    EXPECT_NE(result.out.find("  Caption = 'Hallo'\n"), std::string::npos);
+    EXPECT_NE(result.out.find("  object OkButton: TButon\n    Caption = 'OK'\n"),
+              std::string::npos);
+  }
+  const RunResult strict = Run({"translate", "{dir}/Dialog.dfm", "--dict", "{dir}/de.ktc",
+                                "--codepage", "1252", "--strict"});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.err,
+            Expand("kivo: Class TButon not found, for OkButton at {dir}/Dialog.dfm:3\n"));
+}
+
+TEST_F(Translate, DictionaryErrorsNameTheDictionary) {
+  const std::string duplicates =
+      "\"DDKey\",\"CodePage\",\"SeqNo\",\"DisplayValue\",\r\n"
+      "\"&File\",\"65001\",,\"&Datei\",\r\n"
+      "\"&File\",\"65001\",\"\",\"&Fichier\",\r\n";
+  WriteFile("dup.ktc", duplicates);
+  WriteFile("nodisplay.ktc", "\"DDKey\",\"CodePage\",\r\n\"&File\",\"65001\",\r\n");
+  WriteFile("AutoDup.dfm", AutoReplacingForm("dup"));
+  WriteFile("Stored.dfm", FormStoring(duplicates));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // after "translate"
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"duplicate, loaded by the walk",
+       {"{dir}/MainForm.dfm", "--dict", "{dir}/dup.ktc", "--codepage", "65001"},
+       "kivo: Duplicate hash list entry: \"&File\\t65001\\t\" in \"{dir}/dup.ktc\"\n"},
+      {"duplicate, loaded by the form's replacer while the form is read",
+       {"{dir}/AutoDup.dfm", "--dict", "{dir}/dup.ktc"},
+       "kivo: Duplicate hash list entry: \"&File\\t65001\\t\" (loading Translator "
+       "(TKivoMultiReplacer) from {dir}/AutoDup.dfm) in \"{dir}/dup.ktc\"\n"},
+      {"duplicate in a dictionary stored in the form",
+       {"{dir}/Stored.dfm", "--use", "Stored", "--codepage", "65001"},
+       "kivo: Duplicate hash list entry: \"&File\\t65001\\t\" in the dictionary \"Stored\" stored "
+       "in \"{dir}/Stored.dfm\"\n"},
+      {"missing field",
+       {"{dir}/MainForm.dfm", "--dict", "{dir}/nodisplay.ktc", "--codepage", "65001"},
+       "kivo: data dictionary: the source has no field \"DisplayValue\". in "
+       "\"{dir}/nodisplay.ktc\"\n"},
+      {"missing file, named once",
+       {"{dir}/MainForm.dfm", "--dict", "{dir}/none.ktc", "--codepage", "65001"},
+       "kivo: Cannot open file \"{dir}/none.ktc\". No such file or directory\n"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> args = {"translate"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const RunResult result = Run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, Expand(row.err));
+  }
 }
 
 }  // namespace
