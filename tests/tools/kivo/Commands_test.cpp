@@ -40,7 +40,7 @@ TEST(Commands, HelpListsEveryCommandOnStandardOutput) {
   }
   std::vector<std::string> names;
   for (const TCommand& command : Commands()) names.push_back(command.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"convert", "lookup", "info", "translate"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"convert", "lookup", "info", "check", "translate"}));
 }
 
 TEST(Commands, EachCommandsHelpGoesToStandardOutput) {
