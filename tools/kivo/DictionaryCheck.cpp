@@ -450,9 +450,19 @@ class TRecordCheck {
                                           PlaceName(report_.place, first->where)});
       });
     }
-    if (!translation || untranslated || column_[kKeyRole] < 0) return;
+    if (translation) CompareTranslation(key, display_value, where);
+  }
+
+  // The field index of the key and of the display value, or -1.
+  int KeyColumn() const { return column_[kKeyRole]; }
+  int DisplayValueColumn() const { return column_[kDisplayValueRole]; }
+
+  // Compares a record's `translation` with its `key`, found at `where`, when both fields exist
+  // and it is translated.
+  void CompareTranslation(std::string_view key, std::string_view translation, int64_t where) {
+    if (translation.empty() || column_[kKeyRole] < 0 || column_[kDisplayValueRole] < 0) return;
     rule_findings_.clear();
-    CheckTranslation(key, display_value, scratch_, rule_findings_);
+    CheckTranslation(key, translation, scratch_, rule_findings_);
     for (TRuleFinding& finding : rule_findings_)
       findings_.Add(where, finding.severity, finding.rule, std::move(finding.message));
   }
@@ -634,6 +644,7 @@ class TTextCheck {
     TTextLine l;
     l.start = start;
     l.line = line;
+    field_ranges_.clear();
     int64_t field_start = start;
     int64_t field_line = line;    // the line of field_start
     int64_t current_line = line;  // the line of p
@@ -648,6 +659,7 @@ class TTextCheck {
       } else if (b == kSeparator && !inside) {
         if (!CheckField(field_start, p, field_line, current_line, quoted_break, separators, header))
           l.clean = false;
+        field_ranges_.emplace_back(field_start, p);
         ++separators;
         field_start = p + 1;
         field_line = current_line;
@@ -668,6 +680,7 @@ class TTextCheck {
                                         separators, header)) {
       l.clean = false;
     }
+    if (l.partial) field_ranges_.emplace_back(field_start, p);
     l.fields = separators + (l.partial ? 1 : 0);
     l.next_line = current_line + 1;
     if (p >= size_) {
@@ -720,20 +733,39 @@ class TTextCheck {
   }
 
   // Reads the lines up to and including the one that starts at `position` (the reader's
-  // current record), checking each. Returns true when a line starts there that is as it should
-  // be and the reader's record is exactly that line.
+  // current record; the size for the lines after the last record), checking each. Returns true
+  // when a line starts there that is as it should be and the reader's record is exactly that
+  // line, whose translation the caller compares with the reader's values. Another line as it
+  // should be has its translation compared here, with its own values as written.
   bool ScanTo(int64_t position) {
-    bool at_line = false;
+    bool as_written = false;
     while (!scan_done_ && scan_next_ <= position) {
       last_ = ScanLine(scan_next_, scan_line_, false);
       CheckRecordLine(last_);
       scan_next_ = last_.next;
       scan_line_ = last_.next_line;
       scan_done_ = scan_done_ || scan_next_ >= size_;
-      at_line = true;
+      if (!last_well_formed_ || !last_.clean) continue;
+      as_written =
+          last_.start == position && (reader_.RecordEnd() == last_.end || last_.end == size_);
+      if (!as_written) CompareLineTranslation();
     }
-    return at_line && last_.start == position && last_well_formed_ && last_.clean &&
-           (reader_.RecordEnd() == last_.end || last_.end == size_);
+    return as_written;
+  }
+
+  // Compares the translation of the line scanned last, a line as it should be that the reader
+  // does not read as one record, with its key, both decoded from the line.
+  void CompareLineTranslation() {
+    const int key = records_.KeyColumn();
+    const int translation = records_.DisplayValueColumn();
+    if (fields_ != reader_.FieldCount() || key < 0 || translation < 0) return;
+    const auto field = [this](int i) {
+      const auto [from, to] = field_ranges_[static_cast<size_t>(i)];
+      return to > from ? reader_.Decode(data_.substr(static_cast<size_t>(from),
+                                                     static_cast<size_t>(to - from)))
+                       : std::string();
+    };
+    records_.CompareTranslation(field(key), field(translation), last_.line);
   }
 
   // A record line: a blank line, the number of fields, the separator after the last one, the
@@ -890,10 +922,11 @@ class TTextCheck {
   int64_t scan_line_ = 0;            // its line number
   bool scan_done_ = true;            // no line is left to scan
   TTextLine last_;                   // the line scanned last
-  bool last_well_formed_ = false;    // it has the header's fields, each with its separator
-  int64_t flavour_fields_ = 0;       // fields written in the other flavour
-  int64_t flavour_line_ = 0;         // the first of them
-  std::string flavour_sample_;       // an escape of the CSV flavour seen in a DFM-flavour file
+  std::vector<std::pair<int64_t, int64_t>> field_ranges_;  // its fields' bytes [from, to)
+  bool last_well_formed_ = false;  // it has the header's fields, each with its separator
+  int64_t flavour_fields_ = 0;     // fields written in the other flavour
+  int64_t flavour_line_ = 0;       // the first of them
+  std::string flavour_sample_;     // an escape of the CSV flavour seen in a DFM-flavour file
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -7,6 +9,8 @@
 #include "KivoTool.h"
 #include "kivo/core/KivoCore.h"
 #include "kivo/core/KivoDDReaderStorage.h"
+#include "kivo/rtl/Exceptions.h"
+#include "kivo/rtl/StrUtils.h"
 #include "kivo/rtl/Stream.h"
 #include "support/Bytes.h"
 #include "tools/kivo/DictionaryCheck.h"
@@ -298,6 +302,8 @@ TEST_F(Check, MessagesNameTheTrapAndTheFix) {
                           "\"Edit\",\"1252\",\"Bearbeiten\",\r\n"
                           "\"Help\",\"1252\",,\"Hilfe\",\r\n"
                           "\"Help\",\"1252\",,\"Hilfe!\",\r\n");
+  // After line 3 the reader's records no longer begin where lines begin (one has the empty code
+  // page); the lines as written are still compared: line 5's punctuation is reported.
   const RunResult result = Run({"check", Path("de.ktc")});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(
@@ -308,11 +314,11 @@ TEST_F(Check, MessagesNameTheTrapAndTheFix) {
           "[escape]\n"
           "{dir}/de.ktc:3: error: 3 fields, the header has 4: the reader takes the missing fields "
           "from what follows the line end [fields]\n"
-          "{dir}/de.ktc: 2 errors, 0 warnings; 3 records\n"
+          "{dir}/de.ktc:5: warning: final punctuation differs: none in the key, \"!\" in the "
+          "translation [punctuation]\n"
+          "{dir}/de.ktc: 2 errors, 1 warning; 3 records\n"
           "  code page \"\": 1 record, 0 translated, 1 untranslated\n"
           "  code page \"1252\": 2 records, 2 translated, 0 untranslated\n"));
-  // After line 3 the reader's records no longer begin where lines begin (one has the empty code
-  // page), so none of them is compared with its key: line 5's punctuation is not reported.
 }
 
 TEST_F(Check, LinesAfterAMisreadLineAreStillChecked) {
@@ -464,6 +470,76 @@ TEST_F(Check, ShippedDictionariesHaveNoFindings) {
     }
   }
   EXPECT_GE(checked, 9);
+}
+
+// The records and code pages that the registered reader `reader_id` reads from `bytes`; false
+// when the reader fails.
+bool ReadAsTheReaderDoes(const std::string& bytes, const std::string& reader_id, int64_t& records,
+                         std::map<std::string, int64_t>& code_pages) {
+  records = 0;
+  code_pages.clear();
+  try {
+    TMemoryStream source;
+    source.WriteString(bytes);
+    std::unique_ptr<TCustomStreamDDReader> reader = GetDDReaderClass(reader_id).create(source);
+    int code_page = -1;
+    for (int i = 0; i < reader->_GetFieldCount(); ++i)
+      if (AnsiSameText(reader->_GetFieldName(i), "CodePage")) code_page = i;
+    for (reader->_First(); !reader->_Eof(); reader->_Next()) {
+      ++records;
+      ++code_pages[code_page < 0 ? "" : reader->_GetFieldValue(code_page)];
+    }
+  } catch (const Exception&) {
+    return false;
+  }
+  return true;
+}
+
+TEST(CheckDamage, ReadsEveryDamagedFileAsItsReaderDoes) {
+  TKivoCore core;
+  const std::string csv = kHeader +
+                          "\"File\",\"1252\",,\"Datei\",\r\n"
+                          "\"Say \"\"%%s\"\"\",\"1252\",\"\",\"50%%%c%nmehr\",\r\n"
+                          "\"&Edit\",\"936\",\"2\",\"编辑(&E)\",\r\n";
+  const std::string dfm = kHeader +
+                          "\"File\",\"1252\",,\"Datei\",\r\n"
+                          "\"Say \"\"%s\"\"\",\"1252\",\"\",\"50%\"#13#10\"mehr\",\r\n"
+                          "\"&Edit\",\"936\",\"2\",\"编辑(&E)\",\r\n";
+  const struct {
+    std::string reader_id;
+    std::string bytes;
+  } sources[] = {{"KivoTextCSV", csv}, {"KivoTextDFM", dfm}, {"KivoBinary", ExampleBinary()}};
+  for (const auto& source : sources) {
+    // Every prefix, every byte left out, and every byte replaced by one that matters to a format.
+    std::vector<std::string> damaged;
+    for (size_t n = 0; n < source.bytes.size(); ++n) {
+      damaged.push_back(source.bytes.substr(0, n));
+      damaged.push_back(source.bytes.substr(0, n) + source.bytes.substr(n + 1));
+      for (const char b : {'\r', '\n', '"', ',', '%', '#', '\0', '\xFF'}) {
+        std::string bytes = source.bytes;
+        bytes[n] = b;
+        damaged.push_back(bytes);
+      }
+    }
+    for (const std::string& bytes : damaged) {
+      SCOPED_TRACE(source.reader_id + ": " + Quoted(bytes));
+      TMemoryStream stream;
+      stream.WriteString(bytes);
+      TCheckReport report;
+      ASSERT_NO_THROW(report = CheckDictionary(stream, GetDDReaderClass(source.reader_id), {}));
+      int64_t records = 0;
+      std::map<std::string, int64_t> code_pages;
+      if (!ReadAsTheReaderDoes(bytes, source.reader_id, records, code_pages)) {
+        // The reader fails: the check says so with an error, and reads on where it can.
+        EXPECT_GT(report.errors, 0);
+        continue;
+      }
+      EXPECT_EQ(report.records, records);
+      std::map<std::string, int64_t> checked;
+      for (const auto& [code_page, count] : report.code_pages) checked[code_page] = count.records;
+      EXPECT_EQ(checked, code_pages);
+    }
+  }
 }
 
 TEST(CheckCoverage, CountsTheTextsADictionaryAnswers) {
