@@ -103,7 +103,8 @@ constexpr const char* kCheckUsage =
 constexpr const char* SFormNotYet = "option \"--form\" is not available yet";
 
 // The texts that the walk of the form file `form` looks up in a dictionary, in the order it
-// looks them up. Returns false while the tool cannot collect them.
+// looks them up, into `texts`. Returns false while the tool cannot collect them.
+// Throws: what reading the form raises (EFOpenError …).
 // TODO(lead): collect them with the form-text collector (FormTexts.h) once it is merged, and
 // let RunCheck accept --form.
 bool CollectFormTexts(const std::string& form, std::vector<std::string>& texts) {
@@ -165,12 +166,18 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
       return UsageError(err, "check", FormatMessage(SUnknownFormat, {file_name, "--reader"}));
     reader_ids.push_back(reader_id);
   }
-  std::vector<std::vector<std::string>> form_texts;
+  TKivoCore core;
+  std::vector<std::vector<std::string>> form_texts;  // the texts of each --form, in order
   for (const std::string& form : line.Values("--form")) {
     form_texts.emplace_back();
-    if (!CollectFormTexts(form, form_texts.back())) return UsageError(err, "check", SFormNotYet);
+    bool collected = false;
+    try {
+      collected = CollectFormTexts(form, form_texts.back());
+    } catch (const std::exception& e) {
+      return Failure(err, WithFileName(e.what(), form));
+    }
+    if (!collected) return UsageError(err, "check", SFormNotYet);
   }
-  TKivoCore core;
   int status = kExitSuccess;
   for (size_t i = 0; i < line.arguments.size(); ++i) {
     if (CheckFile(line.arguments[i], reader_ids[i], line, form_texts, out, err) != kExitSuccess)

@@ -444,7 +444,8 @@ class TRecordCheck {
 
     hash_key_.assign(key).append(1, '\t').append(code_page).append(1, '\t').append(seq_no);
     const TDictionaryIndex::TRecord* first = report_.index.Add(hash_key_, {where, untranslated});
-    if (first != nullptr && duplicates) {
+    // Without a key field every record has the empty key: the missing field is the finding.
+    if (first != nullptr && duplicates && column_[kKeyRole] >= 0) {
       findings_.Add(where, TSeverity::kError, "duplicate", [&] {
         return FormatMessage(SDuplicate, {Quoted(key), Quoted(code_page), Quoted(seq_no),
                                           PlaceName(report_.place, first->where)});
@@ -713,6 +714,7 @@ class TTextCheck {
     const auto report = [&](const char* rule, const char* what) {
       findings_.Add(1, TSeverity::kError, rule, what + std::exchange(consequence, ""));
     };
+    if (header.quote_open) return;  // reported as such
     if (header.ending == TLineEnd::kNone) {
       findings_.Add(1, TSeverity::kWarning, "line-end", SHeaderWithoutLineEnd);
       return;

@@ -20,6 +20,7 @@ namespace kivo::tool {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using testing::Int32LE;
 using testing::LengthPrefixed;
 
@@ -125,7 +126,7 @@ TEST_F(Check, TextLayoutTraps) {
        0},
       {"UTF-16",
        "utf16.ktc",
-       std::string("\xFF\xFE\"\0D\0D\0K\0e\0y\0\"\0,\0\r\0\n\0", 24),
+       "\xFF\xFE\"\0D\0D\0K\0e\0y\0\"\0,\0\r\0\n\0"s,
        {{1, "error", "encoding"}},
        1},
       {"blank last line",
@@ -148,6 +149,15 @@ TEST_F(Check, TextLayoutTraps) {
        "open.ktc",
        kHeader + record + "\"Edit,\"1252\",,\"Bearbeiten\",\r\n",
        {{3, "error", "quote"}},
+       1},
+      {"a quote left open in the header",
+       "header-quote.ktc",
+       "\"DDKey,\"CodePage\",\"SeqNo\",\"DisplayValue\",\r\n" + record,
+       {{1, "error", "quote"},
+        {1, "error", "missing-field"},
+        {1, "error", "missing-field"},
+        {1, "warning", "missing-field"},
+        {1, "warning", "missing-field"}},
        1},
       {"a line break inside a quoted value",
        "break.ktc",
@@ -212,6 +222,12 @@ TEST_F(Check, FieldsAndDuplicates) {
        kHeader + "\"File\",\"1252\",,\"Datei\",\r\n\"Edit\",\"1252\",,\"Bearbeiten\",\r\n"
                  "\"File\",\"1252\",,\"Akte\",\r\n\"File\",\"936\",,\"文件\",\r\n",
        {{4, "error", "duplicate"}},
+       1},
+      {"no key field: every key is empty, which is no duplicate of its own",
+       "nokey.ktc",
+       "\"Key\",\"CodePage\",\"SeqNo\",\"DisplayValue\",\r\n\"File\",\"1252\",,\"Datei\",\r\n"
+       "\"Edit\",\"1252\",,\"Bearbeiten\",\r\n",
+       {{1, "error", "missing-field"}},
        1},
       {"null and empty sequence numbers are one key",
        "seqno.ktc",
