@@ -513,7 +513,7 @@ struct TTextLine {
 // be, checked for its translation.
 class TTextCheck {
  public:
-  TTextCheck(TMemoryStream& source, bool dfm, TCheckReport& report, TFindings& findings)
+  TTextCheck(TStream& source, bool dfm, TCheckReport& report, TFindings& findings)
       : reader_(source, dfm),
         data_(reader_.Bytes()),
         size_(static_cast<int64_t>(data_.size())),
@@ -824,6 +824,13 @@ class TTextCheck {
     if (to <= from || (header && index == 0 && bom_)) return true;
     const std::string_view field =
         data_.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+    // The common field, in both flavours: quote, text without quotes or "%", quote.
+    if (quoted_break < 0 && field.size() >= 2 && field.front() == kQuote &&
+        field.back() == kQuote) {
+      const std::string_view inner = field.substr(1, field.size() - 2);
+      if (inner.find(kQuote) == std::string_view::npos && inner.find('%') == std::string_view::npos)
+        return true;
+    }
     const auto add = [&](TSeverity severity, const char* rule, auto&& message) {
       findings_.Add(line, severity, rule,
                     [&] { return FieldLabel(index, header) + ": " + std::string(message()); });
@@ -1076,8 +1083,8 @@ class TBinaryCheck {
 };
 
 // Any other reader: the fields and the records, by record number.
-void CheckOther(TMemoryStream& source, const TStreamDDReaderClass& reader_class,
-                TCheckReport& report, TFindings& findings) {
+void CheckOther(TStream& source, const TStreamDDReaderClass& reader_class, TCheckReport& report,
+                TFindings& findings) {
   try {
     std::unique_ptr<TCustomStreamDDReader> reader = reader_class.create(source);
     TRecordCheck records(report, findings);
@@ -1114,22 +1121,23 @@ const TDictionaryIndex::TRecord* TDictionaryIndex::Find(std::string_view key,
 
 TCheckReport CheckDictionary(TStream& source, const TStreamDDReaderClass& reader_class,
                              const TCheckOptions& options) {
-  TMemoryStream bytes;
-  bytes.LoadFromStream(source);
-  bytes.SetPosition(0);
   TCheckReport report;
   TFindings findings;
   if (reader_class.cls == TTextCSVStreamDDReader::StaticClass() ||
       reader_class.cls == TTextDFMStreamDDReader::StaticClass()) {
     report.place = TPlace::kLine;
-    TTextCheck(bytes, reader_class.cls == TTextDFMStreamDDReader::StaticClass(), report, findings)
+    TTextCheck(source, reader_class.cls == TTextDFMStreamDDReader::StaticClass(), report, findings)
         .Run();
   } else if (reader_class.cls == TBinaryStreamDDReader::StaticClass()) {
+    // The header is walked before the reader is made, which may fail on it.
+    TMemoryStream bytes;
+    bytes.LoadFromStream(source);
+    bytes.SetPosition(0);
     report.place = TPlace::kOffset;
     TBinaryCheck(bytes, reader_class, report, findings).Run();
   } else {
     report.place = TPlace::kRecord;
-    CheckOther(bytes, reader_class, report, findings);
+    CheckOther(source, reader_class, report, findings);
   }
   if (options.code_page && report.code_pages.count(*options.code_page) == 0) {
     findings.Add(kWholeFile, TSeverity::kError, "code-page",

@@ -16,8 +16,9 @@
 //       kivo::tool::CheckDictionary(file, kivo::GetDDReaderClass("KivoTextCSV"), {});
 //   kivo::tool::WriteReport(std::cout, "de.ktc", report);
 //
-// Memory: the file is held twice (a copy and the reader's), plus one entry per record in the
-// index; the findings kept are at most kShownPerRule per rule and severity.
+// Memory: a text file is held once (the reader's copy), a binary file twice (a copy for the walk
+// of its header and the reader's), plus one entry per record in the index; the findings kept
+// are at most kShownPerRule per rule and severity.
 #pragma once
 
 #include <cstdint>
