@@ -1,4 +1,5 @@
 // kivo check: what is wrong in dictionary files, and where, as their readers read them.
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <ostream>
