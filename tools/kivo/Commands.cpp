@@ -44,6 +44,7 @@ const std::vector<TCommand>& Commands() {
       {"convert", RunConvert, "convert a dictionary into another format"},
       {"lookup", RunLookup, "print the translation of a key"},
       {"info", RunInfo, "describe a dictionary: fields, records, code pages, duplicates"},
+      {"check", RunCheck, "report what is wrong in dictionaries, and where"},
       {"translate", RunTranslate,
        "write a form file translated with its own and given dictionaries"},
   };

@@ -53,6 +53,12 @@ int RunLookup(const std::vector<std::string>& args, std::ostream& out, std::ostr
 // its description.
 int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// kivo check DICT... [--codepage CP] [--seqno S] [--strict] [--reader ID] [--form FORM]...: reads
+// each dictionary as its reader does and writes one line per thing wrong in it, with its line
+// (or byte offset), then its records per code page; exit status 1 when one has an error (or,
+// with --strict, a warning).
+int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
 // kivo translate FORM [-o OUT] [--codepage CP] [--seqno S] [--dict FILE[=NAME]]... [--use NAME]
 // [--reader ID] [--list] [--strict] [--verbose | --quiet]: reads the form file FORM with the
 // given dictionaries registered, lets its own replacers translate it or walks it with one

@@ -43,7 +43,7 @@ TEST(Commands, HelpListsEveryCommandOnStandardOutput) {
   EXPECT_NE(help.out.find("section \"Dictionary formats\" of README.md"), std::string::npos);
   std::vector<std::string> names;
   for (const TCommand& command : Commands()) names.push_back(command.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"convert", "lookup", "info", "translate"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"convert", "lookup", "info", "check", "translate"}));
 }
 
 TEST(Commands, EachCommandsHelpGoesToStandardOutput) {
