@@ -239,8 +239,24 @@ class Loader {
       Fail(FormatMessage(SPlacingFailed, {e.Message(), Describe(child), Describe(&parent)}),
            obj.line);
     }
-    if (auto* u = dynamic_cast<TUnknownClass*>(&parent)) u->AddNested(child);
+    if (auto* u = dynamic_cast<TUnknownClass*>(&parent)) {
+      u->AddNested(child);
+    } else if (&parent != &root_ && !Lists(parent, child)) {
+      // The enclosing component did not take it: remember where it was read, for the writer.
+      detail::FormExtraOf(*child).nested_in = std::make_unique<detail::TNestedInLink>(&parent);
+    }
     ReadBody(obj, *child, depth);
+  }
+
+  // True when `parent` lists `child` among the components it writes nested inside itself.
+  static bool Lists(const TComponent& parent, const TComponent* child) {
+    if (const auto* control = As<TControl>(child);
+        control != nullptr && control->Parent() == &parent) {
+      return true;
+    }
+    std::vector<TComponent*> children;
+    parent.GetChildren(children);
+    return std::find(children.begin(), children.end(), child) != children.end();
   }
 
   // Applies one property list to `target` (a component, a sub-object or a collection item).
