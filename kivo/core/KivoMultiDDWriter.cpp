@@ -108,6 +108,12 @@ void AppendInt32(std::string& out, int32_t value) {
   out.push_back(static_cast<char>((bits >> 24) & 0xFF));
 }
 
+// True for a value the CSV flavour reads back differently: one or more bytes, all `quote`.
+bool OnlyQuotes(std::string_view value, char quote) {
+  return !value.empty() && value.front() == quote &&
+         value.find_first_not_of(quote) == std::string_view::npos;
+}
+
 // Appends the decimal code of a control byte (0 … 31).
 void AppendControlCode(std::string& out, unsigned char byte) {
   out.push_back('#');
@@ -127,6 +133,18 @@ EWriteError BinaryDDNameTooLong(int field, size_t size) {
 EWriteError BinaryDDValueTooLong(const std::string& field_name, int record_no, size_t size) {
   return EWriteError(FormatMessage(SBinaryValueTooLong,
                                    {field_name, std::to_string(record_no), std::to_string(size)}));
+}
+
+EWriteError CSVQuotesOnlyName(int field) {
+  return EWriteError(FormatMessage(SCSVQuotesOnlyName, {std::to_string(field)}));
+}
+
+EWriteError CSVQuotesOnlyValue(const std::string& field_name, int record_no) {
+  return EWriteError(FormatMessage(SCSVQuotesOnlyValue, {field_name, std::to_string(record_no)}));
+}
+
+EWriteError TextDDRecordWithoutFields(int record_no) {
+  return EWriteError(FormatMessage(STextRecordWithoutFields, {std::to_string(record_no)}));
 }
 
 // ----- Encoders -----
@@ -220,19 +238,31 @@ void _SaveDataToTextStream(IDataRead& source, TStream& dest, TEncodeStrFunc enco
   OutputBuffer out(dest);
   std::string& bytes = out.Bytes();
 
+  const bool csv = encode == &EncodeTextCSVStr;
   const int field_count = source._GetFieldCount();
   for (int i = 0; i < field_count; ++i) {
-    AppendEncoded(bytes, encode, source._GetFieldName(i), quote);
+    const std::string& name = source._GetFieldName(i);
+    if (csv && OnlyQuotes(name, quote)) throw CSVQuotesOnlyName(i);
+    AppendEncoded(bytes, encode, name, quote);
     bytes.push_back(separator);
     out.FlushIfFull();
   }
-  bytes.push_back(kCR);
-  bytes.push_back(kLF);
+  // A header of no fields would be a bare CR LF, which reads back as one field named CR LF; the
+  // empty file reads back as no fields and no records.
+  if (field_count > 0) {
+    bytes.push_back(kCR);
+    bytes.push_back(kLF);
+  }
 
   ScanRecords(source, field_count, progress, [&](const std::vector<std::string>* record) {
+    if (field_count <= 0) throw TextDDRecordWithoutFields(source._GetRecordNo());
     for (int j = 0; j < field_count; ++j) {
       if (!source._FieldIsNull(j)) {
-        AppendEncoded(bytes, encode, RecordValue(source, record, j), quote);
+        const std::string& value = RecordValue(source, record, j);
+        if (csv && OnlyQuotes(value, quote)) {
+          throw CSVQuotesOnlyValue(source._GetFieldName(j), source._GetRecordNo());
+        }
+        AppendEncoded(bytes, encode, value, quote);
       }
       bytes.push_back(separator);
       out.FlushIfFull();

@@ -12,6 +12,15 @@
 //     Accept = ARecord[0] != "Obsolete";
 //   });
 //
+// What a text file cannot carry is refused, never written to read back differently. The CSV
+// flavour's decoder pairs quotes from the left, so a name or value of one or more quote bytes and
+// nothing else (`"` is written `""""`, which reads back as `""`) is refused with EWriteError
+// naming the field and the record; every other value, the empty one included, reads back as it
+// was. The DFM flavour carries every value. A source without fields is written as the empty
+// file, which reads back as no fields and no records (a header of no fields would be a bare
+// CR LF, which reads back as one field named CR LF); a record of such a source is refused.
+// With an encoder of the caller's own, only the last rule applies.
+//
 // Text layout, with a separator byte SEP and a quote byte QUOTE (the registered readers read
 // files written with ',' and '"'): a header line of every field name, encoded and followed by
 // SEP, then CR LF; then one line per record of every value, encoded — or nothing for a null
@@ -67,6 +76,23 @@ inline constexpr const char* SBinaryNameTooLong =
 inline constexpr const char* SBinaryValueTooLong =
     "Value too long for a binary dictionary: field \"%s\", record %d, %d bytes";
 
+// A name or value made only of quote characters, which the CSV flavour reads back with one more
+// quote: the field's index, or the field's name and the record number.
+inline constexpr const char* SCSVQuotesOnlyName =
+    "Field name made only of quote characters cannot be written to a CSV text dictionary: "
+    "field %d";
+inline constexpr const char* SCSVQuotesOnlyValue =
+    "Value made only of quote characters cannot be written to a CSV text dictionary: field "
+    "\"%s\", record %d";
+// A record of a source without fields, which a text file cannot hold: the record number.
+inline constexpr const char* STextRecordWithoutFields =
+    "A text dictionary cannot hold records without fields: record %d";
+
+// The errors of the text writer for what its flavour cannot carry, with the messages above.
+EWriteError CSVQuotesOnlyName(int field);
+EWriteError CSVQuotesOnlyValue(const std::string& field_name, int record_no);
+EWriteError TextDDRecordWithoutFields(int record_no);
+
 // The errors of the binary writer for a field name (`field`: its index) or a value (of the field
 // `field_name` in record `record_no`) of `size` bytes, more than the format's lengths can hold:
 // "Value too long for a binary dictionary: field "DisplayValue", record 7, 2147483648 bytes".
@@ -106,8 +132,11 @@ void AppendTextDFMStr(std::string& out, std::string_view value, char quote);
 // `encode` and `quote`, fields followed by `separator` (see the text layout above). `progress`
 // may be unset.
 // Throws: Exception "No encoder given for the text dictionary" when `encode` is null (before the
-// source is touched); EWriteError "Stream write error" (or the destination's own error) when
-// `dest` fails; whatever the source, `encode` or `progress` raises.
+// source is touched); EWriteError "Value made only of quote characters cannot be written to a
+// CSV text dictionary: field "DisplayValue", record 7" (or the field name's error) with
+// EncodeTextCSVStr, and EWriteError "A text dictionary cannot hold records without fields:
+// record 1", for what the file cannot carry (see the top); EWriteError "Stream write error" (or the
+// destination's own error) when `dest` fails; whatever the source, `encode` or `progress` raises.
 // Ownership: borrows `source` and `dest` for the call.
 void _SaveDataToTextStream(IDataRead& source, TStream& dest, TEncodeStrFunc encode, char separator,
                            char quote, const TProgressProc& progress);
