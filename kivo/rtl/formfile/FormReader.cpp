@@ -184,9 +184,12 @@ class Loader {
 
   void ReadChild(const TFormObject& obj, TComponent& parent, int depth) {
     if (depth > kMaxFormDepth) Fail(SObjectsTooDeep, obj.line);
-    // An inherited block describes a component the root already has (from its ancestor form).
+    // An inherited block describes a component the root already has (from its ancestor form);
+    // one that this read created is not the ancestor's, and a second block naming it is a second
+    // component of that name.
     if (obj.keyword == "inherited" && !obj.name.empty()) {
-      if (TComponent* existing = root_.FindComponent(obj.name)) {
+      if (TComponent* existing = root_.FindComponent(obj.name);
+          existing != nullptr && created_set_.count(existing) == 0) {
         if (!ClassMatches(*existing, obj.class_name)) {
           Fail(FormatMessage(SInheritedMismatch, {Describe(existing), obj.class_name}), obj.line);
         }
@@ -207,6 +210,7 @@ class Loader {
       }
       child = cls->CreateComponent(&root_);
       created_.push_back(child);
+      created_set_.insert(child);
     } else if (cls != nullptr || options_.strict) {
       std::string message =
           FormatMessage(cls != nullptr ? SClassNotComponent : SClassNotFound, {obj.class_name});
@@ -217,6 +221,7 @@ class Loader {
           !obj.children.empty() || HasAnyProperty(obj, {"Left", "Top", "Width", "Height"});
       auto keep = [&](auto* unknown) -> TComponent* {
         created_.push_back(unknown);
+        created_set_.insert(unknown);
         unknown->SetOriginalClassName(obj.class_name);
         return unknown;
       };
@@ -576,8 +581,9 @@ class Loader {
 
   TComponent& root_;
   const TFormReadOptions& options_;
-  std::vector<TComponent*> created_;  // owned by the root; in creation order
-  std::vector<TComponent*> loaded_;   // the root, then created_
+  std::vector<TComponent*> created_;         // owned by the root; in creation order
+  std::set<const TComponent*> created_set_;  // the same, for finding
+  std::vector<TComponent*> loaded_;          // the root, then created_
   std::vector<Fixup> fixups_;
 };
 

@@ -598,6 +598,21 @@ TEST(FormReaderTest, InheritedBlocksDescribeComponentsTheRootHas) {
                      Strict());
       },
       "Inherited component Base (TRecorder) is not a TButton at Test.dfm:2"));
+  // A component that the same read created is not the ancestor's: a second block naming it is a
+  // second component of that name, in either mode.
+  const std::string twice =
+      "object F: TFilerTestForm\n"
+      "  inherited B: TRecorder\n"
+      "  end\n"
+      "  inherited B: TRecorder\n"
+      "    Count = 2\n"
+      "  end\n"
+      "end\n";
+  for (const TFormReadOptions& options : {Strict(), Lenient()}) {
+    SCOPED_TRACE(options.strict ? "strict" : "lenient");
+    EXPECT_TRUE(Raises<EFormFileError>([&] { ReadForm(twice, options); },
+                                       "A component named B already exists at Test.dfm:4"));
+  }
 }
 
 TEST(FormReaderTest, LenientModeKeepsWhatItDoesNotKnow) {
