@@ -114,6 +114,32 @@ bool OnlyQuotes(std::string_view value, char quote) {
          value.find_first_not_of(quote) == std::string_view::npos;
 }
 
+// A separator or quote byte in a message: itself in quotes when printable, else its #nn code.
+std::string ShownByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b >= 32 && b < 127) return std::string("'") + c + "'";
+  return "#" + std::to_string(b);
+}
+
+// Refuses a separator and quote pair that the reader of the writer's flavour splits otherwise
+// than the writer joined it: a separator equal to the quote (every quote toggles, so no
+// separator is ever found); in the CSV flavour a quote that starts or ends an escape ("%", "0",
+// "c", "n") or is CR (which ends the header); in the DFM flavour a separator or quote that is
+// "#" or a digit (which the "#nn" codes use), or a quote that is CR. An encoder of the caller's
+// own is not checked.
+void CheckTextCharacters(TEncodeStrFunc encode, char separator, char quote) {
+  const bool csv = encode == &EncodeTextCSVStr;
+  if (!csv && encode != &EncodeTextDFMStr) return;
+  auto code_byte = [](char c) { return c == '#' || (c >= '0' && c <= '9'); };
+  const bool refused = separator == quote || quote == kCR ||
+                       (csv ? (quote == '%' || quote == '0' || quote == 'c' || quote == 'n')
+                            : (code_byte(separator) || code_byte(quote)));
+  if (refused) {
+    throw EWriteError(FormatMessage(STextSeparatorQuote,
+                                    {csv ? "CSV" : "DFM", ShownByte(separator), ShownByte(quote)}));
+  }
+}
+
 // Appends the decimal code of a control byte (0 … 31).
 void AppendControlCode(std::string& out, unsigned char byte) {
   out.push_back('#');
@@ -234,6 +260,7 @@ std::string EncodeTextDFMStr(const std::string& value, char quote) {
 void _SaveDataToTextStream(IDataRead& source, TStream& dest, TEncodeStrFunc encode, char separator,
                            char quote, const TProgressProc& progress) {
   if (encode == nullptr) throw Exception(SNoTextEncoder);
+  CheckTextCharacters(encode, separator, quote);
   TControlsScope controls(source);
   OutputBuffer out(dest);
   std::string& bytes = out.Bytes();
@@ -277,6 +304,7 @@ void _SaveDataToTextStream(IDataRead& source, TStream& dest, TEncodeStrFunc enco
 void _SaveDataToTextFile(IDataRead& source, const std::string& file_name, TEncodeStrFunc encode,
                          char separator, char quote, const TProgressProc& progress) {
   if (encode == nullptr) throw Exception(SNoTextEncoder);
+  CheckTextCharacters(encode, separator, quote);
   TFileStream file(file_name, fmCreate);
   _SaveDataToTextStream(source, file, encode, separator, quote, progress);
 }

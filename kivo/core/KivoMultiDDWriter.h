@@ -19,7 +19,11 @@
 // was. The DFM flavour carries every value. A source without fields is written as the empty
 // file, which reads back as no fields and no records (a header of no fields would be a bare
 // CR LF, which reads back as one field named CR LF); a record of such a source is refused.
-// With an encoder of the caller's own, only the last rule applies.
+// Nor can every separator and quote pair be read back: a separator equal to the quote; in the
+// CSV flavour the quotes "%", "0", "c", "n" and CR; in the DFM flavour the separators and quotes
+// "#" and "0" … "9" and the quote CR. Such a pair is refused before anything is written (the
+// registered readers' ',' and '"' are fine in both). With an encoder of the caller's own, only
+// the rule on sources without fields applies.
 //
 // Text layout, with a separator byte SEP and a quote byte QUOTE (the registered readers read
 // files written with ',' and '"'): a header line of every field name, encoded and followed by
@@ -84,6 +88,10 @@ inline constexpr const char* SCSVQuotesOnlyName =
 inline constexpr const char* SCSVQuotesOnlyValue =
     "Value made only of quote characters cannot be written to a CSV text dictionary: field "
     "\"%s\", record %d";
+// A separator and quote pair (the flavour, then each byte shown as ',' or #13) that the flavour's
+// reader would split differently; see _SaveDataToTextStream.
+inline constexpr const char* STextSeparatorQuote =
+    "A %s text dictionary cannot be written with the separator %s and the quote %s";
 // A record of a source without fields, which a text file cannot hold: the record number.
 inline constexpr const char* STextRecordWithoutFields =
     "A text dictionary cannot hold records without fields: record %d";
@@ -131,13 +139,14 @@ void AppendTextDFMStr(std::string& out, std::string_view value, char quote);
 // Writes `source` as a text dictionary to `dest` at its position: names and values encoded with
 // `encode` and `quote`, fields followed by `separator` (see the text layout above). `progress`
 // may be unset.
-// Throws: Exception "No encoder given for the text dictionary" when `encode` is null (before the
-// source is touched); EWriteError "Value made only of quote characters cannot be written to a
-// CSV text dictionary: field "DisplayValue", record 7" (or the field name's error) with
-// EncodeTextCSVStr, and EWriteError "A text dictionary cannot hold records without fields:
-// record 1", for what the file cannot carry (see the top); EWriteError "Stream write error" (or the
-// destination's own error) when `dest` fails; whatever the source, `encode` or `progress` raises.
-// Ownership: borrows `source` and `dest` for the call.
+// Throws: Exception "No encoder given for the text dictionary" when `encode` is null, and
+// EWriteError "A CSV text dictionary cannot be written with the separator ',' and the quote '%'"
+// for a pair the flavour cannot carry (both before the source is touched); EWriteError "Value made
+// only of quote characters cannot be written to a CSV text dictionary: field "DisplayValue", record
+// 7" (or the field name's error) with EncodeTextCSVStr, and EWriteError "A text dictionary cannot
+// hold records without fields: record 1", for what the file cannot carry (see the top); EWriteError
+// "Stream write error" (or the destination's own error) when `dest` fails; whatever the source,
+// `encode` or `progress` raises. Ownership: borrows `source` and `dest` for the call.
 void _SaveDataToTextStream(IDataRead& source, TStream& dest, TEncodeStrFunc encode, char separator,
                            char quote, const TProgressProc& progress);
 
@@ -145,9 +154,11 @@ void _SaveDataToTextStream(IDataRead& source, TStream& dest, TEncodeStrFunc enco
 // `source` to it as _SaveDataToTextStream does. The file is closed also when writing fails, and a
 // partly written file is left in place (write to a temporary name and rename to replace a file
 // safely).
-// Throws: EFCreateError "Cannot create file "/x/de.ktc". No such file or directory" (or the
-// system's other reasons) before the source is touched; the errors of _SaveDataToTextStream,
-// "Stream write error. No space left on device" for instance.
+// Throws: the missing encoder's and the separator and quote pair's errors of
+// _SaveDataToTextStream before the file is created; EFCreateError "Cannot create file
+// "/x/de.ktc". No such file or directory" (or the system's other reasons) before the source is
+// touched; the other errors of _SaveDataToTextStream, "Stream write error. No space left on
+// device" for instance.
 void _SaveDataToTextFile(IDataRead& source, const std::string& file_name, TEncodeStrFunc encode,
                          char separator, char quote, const TProgressProc& progress);
 

@@ -333,6 +333,73 @@ TEST(KivoMultiDDWriter, TextWritersRefuseOnlyWhatReadsBackDifferently) {
   EXPECT_TRUE(reader._Eof());
 }
 
+// A separator or quote byte that the flavour's own escapes use, or a separator equal to the quote,
+// makes a file the reader splits differently: refused before the source is touched or a file is
+// created. Every other pair reads back (the fuzz target writer_roundtrip checks them all).
+TEST(KivoMultiDDWriter, TextWritersRefuseSeparatorsAndQuotesTheirReaderConfuses) {
+  struct Row {
+    bool csv;
+    char separator;
+    char quote;
+    std::string error;  // empty: accepted
+  };
+  const std::string csv = "A CSV text dictionary cannot be written with the separator ";
+  const std::string dfm = "A DFM text dictionary cannot be written with the separator ";
+  const Row rows[] = {
+      {true, ',', ',', csv + "',' and the quote ','"},
+      {false, ';', ';', dfm + "';' and the quote ';'"},
+      {true, ',', '%', csv + "',' and the quote '%'"},
+      {true, ',', '0', csv + "',' and the quote '0'"},
+      {true, ',', 'c', csv + "',' and the quote 'c'"},
+      {true, ',', 'n', csv + "',' and the quote 'n'"},
+      {true, ',', '\r', csv + "',' and the quote #13"},
+      {false, '#', '"', dfm + "'#' and the quote '\"'"},
+      {false, '7', '"', dfm + "'7' and the quote '\"'"},
+      {false, ',', '#', dfm + "',' and the quote '#'"},
+      {false, ',', '0', dfm + "',' and the quote '0'"},
+      {false, '\t', '\r', dfm + "#9 and the quote #13"},
+      {true, '#', '\'', ""},
+      {true, '%', '"', ""},
+      {true, '\r', '"', ""},
+      {true, '\n', '\t', ""},
+      {false, '%', 'c', ""},
+      {false, '\n', '\'', ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.csv ? "csv" : "dfm") + " " + row.separator + " " + row.quote);
+    const TEncodeStrFunc encode = row.csv ? EncodeTextCSVStr : EncodeTextDFMStr;
+    MemoryReader source = ExampleSource();
+    TMemoryStream out;
+    auto write = [&] {
+      _SaveDataToTextStream(source, out, encode, row.separator, row.quote, nullptr);
+    };
+    if (row.error.empty()) {
+      write();
+      out.SetPosition(0);
+      std::unique_ptr<TCustomTextStreamDDReader> reader;
+      if (row.csv) {
+        reader = std::make_unique<TTextCSVStreamDDReader>(out, row.separator, row.quote);
+      } else {
+        reader = std::make_unique<TTextDFMStreamDDReader>(out, row.separator, row.quote);
+      }
+      ASSERT_EQ(reader->_GetFieldCount(), 4);
+      reader->_Next();
+      EXPECT_EQ(reader->_GetFieldValue(3), "50%\r\nmore");
+      continue;
+    }
+    EXPECT_TRUE(Raises<EWriteError>(write, row.error));
+    EXPECT_EQ(out.Size(), 0);
+    EXPECT_EQ(source.disable_calls, 0);
+    const fs::path file = fs::temp_directory_path() / "kivo-ddwriter-refused.ktc";
+    EXPECT_TRUE(Raises<EWriteError>(
+        [&] {
+          _SaveDataToTextFile(source, file.string(), encode, row.separator, row.quote, nullptr);
+        },
+        row.error));
+    EXPECT_FALSE(fs::exists(file));
+  }
+}
+
 // Enough records to fill the write buffer several times, with one value larger than the buffer.
 MemoryReader LargeSource() {
   std::vector<std::vector<std::string>> rows;
