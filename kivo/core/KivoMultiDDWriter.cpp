@@ -169,8 +169,8 @@ EWriteError CSVQuotesOnlyValue(const std::string& field_name, int record_no) {
   return EWriteError(FormatMessage(SCSVQuotesOnlyValue, {field_name, std::to_string(record_no)}));
 }
 
-EWriteError TextDDRecordWithoutFields(int record_no) {
-  return EWriteError(FormatMessage(STextRecordWithoutFields, {std::to_string(record_no)}));
+EWriteError DDRecordWithoutFields(int record_no) {
+  return EWriteError(FormatMessage(SRecordWithoutFields, {std::to_string(record_no)}));
 }
 
 // ----- Encoders -----
@@ -282,7 +282,7 @@ void _SaveDataToTextStream(IDataRead& source, TStream& dest, TEncodeStrFunc enco
   }
 
   ScanRecords(source, field_count, progress, [&](const std::vector<std::string>* record) {
-    if (field_count <= 0) throw TextDDRecordWithoutFields(source._GetRecordNo());
+    if (field_count <= 0) throw DDRecordWithoutFields(source._GetRecordNo());
     for (int j = 0; j < field_count; ++j) {
       if (!source._FieldIsNull(j)) {
         const std::string& value = RecordValue(source, record, j);
@@ -329,6 +329,8 @@ void _SaveDataToBinaryStream(IDataRead& source, TStream& dest, const TProgressPr
   AppendInt32(bytes, source._GetRecordCount());
 
   ScanRecords(source, field_count, progress, [&](const std::vector<std::string>* record) {
+    // Records of no values take no bytes: they would read back as none.
+    if (field_count <= 0) throw DDRecordWithoutFields(source._GetRecordNo());
     for (int j = 0; j < field_count; ++j) {
       if (source._FieldIsNull(j)) {
         AppendInt32(bytes, -1);

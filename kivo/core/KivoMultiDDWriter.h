@@ -18,7 +18,8 @@
 // naming the field and the record; every other value, the empty one included, reads back as it
 // was. The DFM flavour carries every value. A source without fields is written as the empty
 // file, which reads back as no fields and no records (a header of no fields would be a bare
-// CR LF, which reads back as one field named CR LF); a record of such a source is refused.
+// CR LF, which reads back as one field named CR LF); a record of such a source is refused by
+// every writer, the binary one included, whose records of no values take no bytes.
 // Nor can every separator and quote pair be read back: a separator equal to the quote; in the
 // CSV flavour the quotes "%", "0", "c", "n" and CR; in the DFM flavour the separators and quotes
 // "#" and "0" … "9" and the quote CR. Such a pair is refused before anything is written (the
@@ -92,14 +93,14 @@ inline constexpr const char* SCSVQuotesOnlyValue =
 // reader would split differently; see _SaveDataToTextStream.
 inline constexpr const char* STextSeparatorQuote =
     "A %s text dictionary cannot be written with the separator %s and the quote %s";
-// A record of a source without fields, which a text file cannot hold: the record number.
-inline constexpr const char* STextRecordWithoutFields =
-    "A text dictionary cannot hold records without fields: record %d";
+// A record of a source without fields, which no dictionary file can hold: the record number.
+inline constexpr const char* SRecordWithoutFields =
+    "A dictionary file cannot hold records without fields: record %d";
 
-// The errors of the text writer for what its flavour cannot carry, with the messages above.
+// The errors of the writers for what their format cannot carry, with the messages above.
 EWriteError CSVQuotesOnlyName(int field);
 EWriteError CSVQuotesOnlyValue(const std::string& field_name, int record_no);
-EWriteError TextDDRecordWithoutFields(int record_no);
+EWriteError DDRecordWithoutFields(int record_no);
 
 // The errors of the binary writer for a field name (`field`: its index) or a value (of the field
 // `field_name` in record `record_no`) of `size` bytes, more than the format's lengths can hold:
@@ -143,10 +144,11 @@ void AppendTextDFMStr(std::string& out, std::string_view value, char quote);
 // EWriteError "A CSV text dictionary cannot be written with the separator ',' and the quote '%'"
 // for a pair the flavour cannot carry (both before the source is touched); EWriteError "Value made
 // only of quote characters cannot be written to a CSV text dictionary: field "DisplayValue", record
-// 7" (or the field name's error) with EncodeTextCSVStr, and EWriteError "A text dictionary cannot
-// hold records without fields: record 1", for what the file cannot carry (see the top); EWriteError
-// "Stream write error" (or the destination's own error) when `dest` fails; whatever the source,
-// `encode` or `progress` raises. Ownership: borrows `source` and `dest` for the call.
+// 7" (or the field name's error) with EncodeTextCSVStr, and EWriteError "A dictionary file cannot
+// hold records without fields: record 1", for what the file cannot carry (see the top);
+// EWriteError "Stream write error" (or the destination's own error) when `dest` fails; whatever
+// the source, `encode` or `progress` raises.
+// Ownership: borrows `source` and `dest` for the call.
 void _SaveDataToTextStream(IDataRead& source, TStream& dest, TEncodeStrFunc encode, char separator,
                            char quote, const TProgressProc& progress);
 
@@ -166,8 +168,10 @@ void _SaveDataToTextFile(IDataRead& source, const std::string& file_name, TEncod
 // above). `progress` may be unset; a null value is written as −1 whatever the callback saw.
 // Throws: EWriteError "Field name too long for a binary dictionary: field 2, 2147483648 bytes" or
 // "Value too long for a binary dictionary: field "DisplayValue", record 7, 2147483648 bytes" for
-// a string longer than kMaxBinaryDDLength; EWriteError "Stream write error" (or the destination's
-// own error) when `dest` fails; whatever the source or `progress` raises.
+// a string longer than kMaxBinaryDDLength; EWriteError "A dictionary file cannot hold records
+// without fields: record 1" for a record of a source without fields; EWriteError "Stream write
+// error" (or the destination's own error) when `dest` fails; whatever the source or `progress`
+// raises.
 // Ownership: borrows `source` and `dest` for the call.
 void _SaveDataToBinaryStream(IDataRead& source, TStream& dest, const TProgressProc& progress);
 

@@ -281,7 +281,7 @@ TEST(KivoMultiDDWriter, TextWritersRefuseOnlyWhatReadsBackDifferently) {
       {"records without fields",
        {},
        {{}, {}},
-       "A text dictionary cannot hold records without fields: record 1"},
+       "A dictionary file cannot hold records without fields: record 1"},
   };
   for (const Row& row : rows) {
     for (const bool csv : {true, false}) {
@@ -322,6 +322,13 @@ TEST(KivoMultiDDWriter, TextWritersRefuseOnlyWhatReadsBackDifferently) {
       EXPECT_EQ(n, row.rows.size());
     }
   }
+  // Nor can a binary file: its records of no values take no bytes.
+  MemoryReader no_fields({}, {{}, {}});
+  TMemoryStream binary;
+  EXPECT_TRUE(
+      Raises<EWriteError>([&] { _SaveDataToBinaryStream(no_fields, binary, nullptr); },
+                          "A dictionary file cannot hold records without fields: record 1"));
+  ExpectControlsBalanced(no_fields);
   // The same source without fields and without records is an empty file, and an empty file
   // reads back as a dictionary without fields and records.
   MemoryReader none({}, {});
