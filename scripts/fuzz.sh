@@ -32,6 +32,7 @@ elif [ "$mode" != replay ]; then
   exit 2
 fi
 
+bash scripts/deps.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
