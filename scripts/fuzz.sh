@@ -105,9 +105,9 @@ for t in "${targets[@]}"; do
     failed+=("$t")
     continue
   fi
-  grep -E '^#[0-9]+ +DONE' "$log" | tail -n 1 || true
+  grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1 || true
   grep -E '^stat::number_of_executed_units' "$log" || true
-  echo "corpus: $(find "$build/corpus/$t" -type f | wc -l) files"
+  echo "files in $build/corpus/$t: $(find "$build/corpus/$t" -type f | wc -l)"
 done
 
 if [ ${#failed[@]} -gt 0 ]; then
