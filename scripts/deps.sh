@@ -2,7 +2,9 @@
 # Installs the system packages the build and the tests need, when they are missing (Debian 12).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-tidy gettext libgettextpo-dev)
+# clang and libclang-rt-14-dev (libFuzzer and the sanitizers' runtimes) build the fuzz targets.
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-tidy gettext libgettextpo-dev
+          clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -108,6 +108,38 @@ void AppendInt32(std::string& out, int32_t value) {
   out.push_back(static_cast<char>((bits >> 24) & 0xFF));
 }
 
+// True for a value the CSV flavour reads back differently: one or more bytes, all `quote`.
+bool OnlyQuotes(std::string_view value, char quote) {
+  return !value.empty() && value.front() == quote &&
+         value.find_first_not_of(quote) == std::string_view::npos;
+}
+
+// A separator or quote byte in a message: itself in quotes when printable, else its #nn code.
+std::string ShownByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b >= 32 && b < 127) return std::string("'") + c + "'";
+  return "#" + std::to_string(b);
+}
+
+// Refuses a separator and quote pair that the reader of the writer's flavour splits otherwise
+// than the writer joined it: a separator equal to the quote (every quote toggles, so no
+// separator is ever found); in the CSV flavour a quote that starts or ends an escape ("%", "0",
+// "c", "n") or is CR (which ends the header); in the DFM flavour a separator or quote that is
+// "#" or a digit (which the "#nn" codes use), or a quote that is CR. An encoder of the caller's
+// own is not checked.
+void CheckTextCharacters(TEncodeStrFunc encode, char separator, char quote) {
+  const bool csv = encode == &EncodeTextCSVStr;
+  if (!csv && encode != &EncodeTextDFMStr) return;
+  auto code_byte = [](char c) { return c == '#' || (c >= '0' && c <= '9'); };
+  const bool refused = separator == quote || quote == kCR ||
+                       (csv ? (quote == '%' || quote == '0' || quote == 'c' || quote == 'n')
+                            : (code_byte(separator) || code_byte(quote)));
+  if (refused) {
+    throw EWriteError(FormatMessage(STextSeparatorQuote,
+                                    {csv ? "CSV" : "DFM", ShownByte(separator), ShownByte(quote)}));
+  }
+}
+
 // Appends the decimal code of a control byte (0 … 31).
 void AppendControlCode(std::string& out, unsigned char byte) {
   out.push_back('#');
@@ -127,6 +159,18 @@ EWriteError BinaryDDNameTooLong(int field, size_t size) {
 EWriteError BinaryDDValueTooLong(const std::string& field_name, int record_no, size_t size) {
   return EWriteError(FormatMessage(SBinaryValueTooLong,
                                    {field_name, std::to_string(record_no), std::to_string(size)}));
+}
+
+EWriteError CSVQuotesOnlyName(int field) {
+  return EWriteError(FormatMessage(SCSVQuotesOnlyName, {std::to_string(field)}));
+}
+
+EWriteError CSVQuotesOnlyValue(const std::string& field_name, int record_no) {
+  return EWriteError(FormatMessage(SCSVQuotesOnlyValue, {field_name, std::to_string(record_no)}));
+}
+
+EWriteError DDRecordWithoutFields(int record_no) {
+  return EWriteError(FormatMessage(SRecordWithoutFields, {std::to_string(record_no)}));
 }
 
 // ----- Encoders -----
@@ -216,23 +260,36 @@ std::string EncodeTextDFMStr(const std::string& value, char quote) {
 void _SaveDataToTextStream(IDataRead& source, TStream& dest, TEncodeStrFunc encode, char separator,
                            char quote, const TProgressProc& progress) {
   if (encode == nullptr) throw Exception(SNoTextEncoder);
+  CheckTextCharacters(encode, separator, quote);
   TControlsScope controls(source);
   OutputBuffer out(dest);
   std::string& bytes = out.Bytes();
 
+  const bool csv = encode == &EncodeTextCSVStr;
   const int field_count = source._GetFieldCount();
   for (int i = 0; i < field_count; ++i) {
-    AppendEncoded(bytes, encode, source._GetFieldName(i), quote);
+    const std::string& name = source._GetFieldName(i);
+    if (csv && OnlyQuotes(name, quote)) throw CSVQuotesOnlyName(i);
+    AppendEncoded(bytes, encode, name, quote);
     bytes.push_back(separator);
     out.FlushIfFull();
   }
-  bytes.push_back(kCR);
-  bytes.push_back(kLF);
+  // A header of no fields would be a bare CR LF, which reads back as one field named CR LF; the
+  // empty file reads back as no fields and no records.
+  if (field_count > 0) {
+    bytes.push_back(kCR);
+    bytes.push_back(kLF);
+  }
 
   ScanRecords(source, field_count, progress, [&](const std::vector<std::string>* record) {
+    if (field_count <= 0) throw DDRecordWithoutFields(source._GetRecordNo());
     for (int j = 0; j < field_count; ++j) {
       if (!source._FieldIsNull(j)) {
-        AppendEncoded(bytes, encode, RecordValue(source, record, j), quote);
+        const std::string& value = RecordValue(source, record, j);
+        if (csv && OnlyQuotes(value, quote)) {
+          throw CSVQuotesOnlyValue(source._GetFieldName(j), source._GetRecordNo());
+        }
+        AppendEncoded(bytes, encode, value, quote);
       }
       bytes.push_back(separator);
       out.FlushIfFull();
@@ -247,6 +304,7 @@ void _SaveDataToTextStream(IDataRead& source, TStream& dest, TEncodeStrFunc enco
 void _SaveDataToTextFile(IDataRead& source, const std::string& file_name, TEncodeStrFunc encode,
                          char separator, char quote, const TProgressProc& progress) {
   if (encode == nullptr) throw Exception(SNoTextEncoder);
+  CheckTextCharacters(encode, separator, quote);
   TFileStream file(file_name, fmCreate);
   _SaveDataToTextStream(source, file, encode, separator, quote, progress);
 }
@@ -271,6 +329,8 @@ void _SaveDataToBinaryStream(IDataRead& source, TStream& dest, const TProgressPr
   AppendInt32(bytes, source._GetRecordCount());
 
   ScanRecords(source, field_count, progress, [&](const std::vector<std::string>* record) {
+    // Records of no values take no bytes: they would read back as none.
+    if (field_count <= 0) throw DDRecordWithoutFields(source._GetRecordNo());
     for (int j = 0; j < field_count; ++j) {
       if (source._FieldIsNull(j)) {
         AppendInt32(bytes, -1);

@@ -12,6 +12,20 @@
 //     Accept = ARecord[0] != "Obsolete";
 //   });
 //
+// What a text file cannot carry is refused, never written to read back differently. The CSV
+// flavour's decoder pairs quotes from the left, so a name or value of one or more quote bytes and
+// nothing else (`"` is written `""""`, which reads back as `""`) is refused with EWriteError
+// naming the field and the record; every other value, the empty one included, reads back as it
+// was. The DFM flavour carries every value. A source without fields is written as the empty
+// file, which reads back as no fields and no records (a header of no fields would be a bare
+// CR LF, which reads back as one field named CR LF); a record of such a source is refused by
+// every writer, the binary one included, whose records of no values take no bytes.
+// Nor can every separator and quote pair be read back: a separator equal to the quote; in the
+// CSV flavour the quotes "%", "0", "c", "n" and CR; in the DFM flavour the separators and quotes
+// "#" and "0" … "9" and the quote CR. Such a pair is refused before anything is written (the
+// registered readers' ',' and '"' are fine in both). With an encoder of the caller's own, only
+// the rule on sources without fields applies.
+//
 // Text layout, with a separator byte SEP and a quote byte QUOTE (the registered readers read
 // files written with ',' and '"'): a header line of every field name, encoded and followed by
 // SEP, then CR LF; then one line per record of every value, encoded — or nothing for a null
@@ -67,6 +81,27 @@ inline constexpr const char* SBinaryNameTooLong =
 inline constexpr const char* SBinaryValueTooLong =
     "Value too long for a binary dictionary: field \"%s\", record %d, %d bytes";
 
+// A name or value made only of quote characters, which the CSV flavour reads back with one more
+// quote: the field's index, or the field's name and the record number.
+inline constexpr const char* SCSVQuotesOnlyName =
+    "Field name made only of quote characters cannot be written to a CSV text dictionary: "
+    "field %d";
+inline constexpr const char* SCSVQuotesOnlyValue =
+    "Value made only of quote characters cannot be written to a CSV text dictionary: field "
+    "\"%s\", record %d";
+// A separator and quote pair (the flavour, then each byte shown as ',' or #13) that the flavour's
+// reader would split differently; see _SaveDataToTextStream.
+inline constexpr const char* STextSeparatorQuote =
+    "A %s text dictionary cannot be written with the separator %s and the quote %s";
+// A record of a source without fields, which no dictionary file can hold: the record number.
+inline constexpr const char* SRecordWithoutFields =
+    "A dictionary file cannot hold records without fields: record %d";
+
+// The errors of the writers for what their format cannot carry, with the messages above.
+EWriteError CSVQuotesOnlyName(int field);
+EWriteError CSVQuotesOnlyValue(const std::string& field_name, int record_no);
+EWriteError DDRecordWithoutFields(int record_no);
+
 // The errors of the binary writer for a field name (`field`: its index) or a value (of the field
 // `field_name` in record `record_no`) of `size` bytes, more than the format's lengths can hold:
 // "Value too long for a binary dictionary: field "DisplayValue", record 7, 2147483648 bytes".
@@ -105,9 +140,14 @@ void AppendTextDFMStr(std::string& out, std::string_view value, char quote);
 // Writes `source` as a text dictionary to `dest` at its position: names and values encoded with
 // `encode` and `quote`, fields followed by `separator` (see the text layout above). `progress`
 // may be unset.
-// Throws: Exception "No encoder given for the text dictionary" when `encode` is null (before the
-// source is touched); EWriteError "Stream write error" (or the destination's own error) when
-// `dest` fails; whatever the source, `encode` or `progress` raises.
+// Throws: Exception "No encoder given for the text dictionary" when `encode` is null, and
+// EWriteError "A CSV text dictionary cannot be written with the separator ',' and the quote '%'"
+// for a pair the flavour cannot carry (both before the source is touched); EWriteError "Value made
+// only of quote characters cannot be written to a CSV text dictionary: field "DisplayValue", record
+// 7" (or the field name's error) with EncodeTextCSVStr, and EWriteError "A dictionary file cannot
+// hold records without fields: record 1", for what the file cannot carry (see the top);
+// EWriteError "Stream write error" (or the destination's own error) when `dest` fails; whatever
+// the source, `encode` or `progress` raises.
 // Ownership: borrows `source` and `dest` for the call.
 void _SaveDataToTextStream(IDataRead& source, TStream& dest, TEncodeStrFunc encode, char separator,
                            char quote, const TProgressProc& progress);
@@ -116,9 +156,11 @@ void _SaveDataToTextStream(IDataRead& source, TStream& dest, TEncodeStrFunc enco
 // `source` to it as _SaveDataToTextStream does. The file is closed also when writing fails, and a
 // partly written file is left in place (write to a temporary name and rename to replace a file
 // safely).
-// Throws: EFCreateError "Cannot create file "/x/de.ktc". No such file or directory" (or the
-// system's other reasons) before the source is touched; the errors of _SaveDataToTextStream,
-// "Stream write error. No space left on device" for instance.
+// Throws: the missing encoder's and the separator and quote pair's errors of
+// _SaveDataToTextStream before the file is created; EFCreateError "Cannot create file
+// "/x/de.ktc". No such file or directory" (or the system's other reasons) before the source is
+// touched; the other errors of _SaveDataToTextStream, "Stream write error. No space left on
+// device" for instance.
 void _SaveDataToTextFile(IDataRead& source, const std::string& file_name, TEncodeStrFunc encode,
                          char separator, char quote, const TProgressProc& progress);
 
@@ -126,8 +168,10 @@ void _SaveDataToTextFile(IDataRead& source, const std::string& file_name, TEncod
 // above). `progress` may be unset; a null value is written as −1 whatever the callback saw.
 // Throws: EWriteError "Field name too long for a binary dictionary: field 2, 2147483648 bytes" or
 // "Value too long for a binary dictionary: field "DisplayValue", record 7, 2147483648 bytes" for
-// a string longer than kMaxBinaryDDLength; EWriteError "Stream write error" (or the destination's
-// own error) when `dest` fails; whatever the source or `progress` raises.
+// a string longer than kMaxBinaryDDLength; EWriteError "A dictionary file cannot hold records
+// without fields: record 1" for a record of a source without fields; EWriteError "Stream write
+// error" (or the destination's own error) when `dest` fails; whatever the source or `progress`
+// raises.
 // Ownership: borrows `source` and `dest` for the call.
 void _SaveDataToBinaryStream(IDataRead& source, TStream& dest, const TProgressProc& progress);
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -231,7 +232,9 @@ TEST(KivoMultiDDWriter, SourceWithoutRecordsGivesTheHeaderOnly) {
        "\x01\x00\x00\x00"
        "B"
        "\x00\x00\x00\x00"s},
-      {"no fields", {}, "\r\n", "\x00\x00\x00\x00\x00\x00\x00\x00"s},
+      // A text header of no fields would be a bare CR LF, which reads back as one field: a
+      // text dictionary without fields and records is an empty file, which reads back the same.
+      {"no fields", {}, "", "\x00\x00\x00\x00\x00\x00\x00\x00"s},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -242,6 +245,165 @@ TEST(KivoMultiDDWriter, SourceWithoutRecordsGivesTheHeaderOnly) {
     MemoryReader binary_source(row.fields, {});
     EXPECT_EQ(WriteToString(kStreamWriters[2], binary_source), row.binary);
     ExpectControlsBalanced(binary_source);
+  }
+}
+
+// What a text flavour cannot carry is refused, naming the record and the field; everything else
+// reads back with the same names, values and null flags.
+TEST(KivoMultiDDWriter, TextWritersRefuseOnlyWhatReadsBackDifferently) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> fields;
+    std::vector<std::vector<std::string>> rows;
+    std::string csv_error;  // empty: the CSV flavour carries it
+  };
+  const Row rows[] = {
+      {"quotes among other bytes",
+       {"K", "V"},
+       {{"\"a", "a\""}, {"\"\"x\"\"", "x\"\"\"y"}, {"\"%", "%\""}, {"\"\r", "\0\""}},
+       ""},
+      {"empty and null values", {"K", "V"}, {{"", kNull}, {kNull, ""}}, ""},
+      {"one quote",
+       {"K", "V"},
+       {{"a", "b"}, {"x", "\""}},
+       "Value made only of quote characters cannot be written to a CSV text dictionary: "
+       "field \"V\", record 2"},
+      {"three quotes",
+       {"K", "V"},
+       {{"\"\"\"", "b"}},
+       "Value made only of quote characters cannot be written to a CSV text dictionary: "
+       "field \"K\", record 1"},
+      {"a field name of quotes",
+       {"K", "\"\""},
+       {{"a", "b"}},
+       "Field name made only of quote characters cannot be written to a CSV text dictionary: "
+       "field 1"},
+      {"records without fields",
+       {},
+       {{}, {}},
+       "A dictionary file cannot hold records without fields: record 1"},
+  };
+  for (const Row& row : rows) {
+    for (const bool csv : {true, false}) {
+      SCOPED_TRACE(std::string(row.name) + (csv ? ", csv" : ", dfm"));
+      MemoryReader source(row.fields, row.rows);
+      TMemoryStream out;
+      auto write = [&] {
+        _SaveDataToTextStream(source, out, csv ? EncodeTextCSVStr : EncodeTextDFMStr, ',', '"',
+                              nullptr);
+      };
+      const bool refused = row.fields.empty() || (csv && !row.csv_error.empty());
+      if (refused) {
+        EXPECT_TRUE(Raises<EWriteError>(write, row.csv_error));
+        ExpectControlsBalanced(source);
+        continue;
+      }
+      write();
+      out.SetPosition(0);
+      std::unique_ptr<TCustomTextStreamDDReader> reader;
+      if (csv) {
+        reader = std::make_unique<TTextCSVStreamDDReader>(out);
+      } else {
+        reader = std::make_unique<TTextDFMStreamDDReader>(out);
+      }
+      ASSERT_EQ(reader->_GetFieldCount(), static_cast<int>(row.fields.size()));
+      for (size_t i = 0; i < row.fields.size(); ++i) {
+        EXPECT_EQ(reader->_GetFieldName(static_cast<int>(i)), row.fields[i]);
+      }
+      size_t n = 0;
+      for (reader->_First(); !reader->_Eof(); reader->_Next(), ++n) {
+        ASSERT_LT(n, row.rows.size());
+        for (size_t i = 0; i < row.fields.size(); ++i) {
+          const std::string& value = row.rows[n][i];
+          EXPECT_EQ(reader->_FieldIsNull(static_cast<int>(i)), value == kNull);
+          EXPECT_EQ(reader->_GetFieldValue(static_cast<int>(i)), value == kNull ? "" : value);
+        }
+      }
+      EXPECT_EQ(n, row.rows.size());
+    }
+  }
+  // Nor can a binary file: its records of no values take no bytes.
+  MemoryReader no_fields({}, {{}, {}});
+  TMemoryStream binary;
+  EXPECT_TRUE(
+      Raises<EWriteError>([&] { _SaveDataToBinaryStream(no_fields, binary, nullptr); },
+                          "A dictionary file cannot hold records without fields: record 1"));
+  ExpectControlsBalanced(no_fields);
+  // The same source without fields and without records is an empty file, and an empty file
+  // reads back as a dictionary without fields and records.
+  MemoryReader none({}, {});
+  TMemoryStream out;
+  _SaveDataToTextStream(none, out, EncodeTextCSVStr, ',', '"', nullptr);
+  EXPECT_EQ(out.Size(), 0);
+  TTextCSVStreamDDReader reader(out);
+  EXPECT_EQ(reader._GetFieldCount(), 0);
+  EXPECT_TRUE(reader._Eof());
+}
+
+// A separator or quote byte that the flavour's own escapes use, or a separator equal to the quote,
+// makes a file the reader splits differently: refused before the source is touched or a file is
+// created. Every other pair reads back (the fuzz target writer_roundtrip checks them all).
+TEST(KivoMultiDDWriter, TextWritersRefuseSeparatorsAndQuotesTheirReaderConfuses) {
+  struct Row {
+    bool csv;
+    char separator;
+    char quote;
+    std::string error;  // empty: accepted
+  };
+  const std::string csv = "A CSV text dictionary cannot be written with the separator ";
+  const std::string dfm = "A DFM text dictionary cannot be written with the separator ";
+  const Row rows[] = {
+      {true, ',', ',', csv + "',' and the quote ','"},
+      {false, ';', ';', dfm + "';' and the quote ';'"},
+      {true, ',', '%', csv + "',' and the quote '%'"},
+      {true, ',', '0', csv + "',' and the quote '0'"},
+      {true, ',', 'c', csv + "',' and the quote 'c'"},
+      {true, ',', 'n', csv + "',' and the quote 'n'"},
+      {true, ',', '\r', csv + "',' and the quote #13"},
+      {false, '#', '"', dfm + "'#' and the quote '\"'"},
+      {false, '7', '"', dfm + "'7' and the quote '\"'"},
+      {false, ',', '#', dfm + "',' and the quote '#'"},
+      {false, ',', '0', dfm + "',' and the quote '0'"},
+      {false, '\t', '\r', dfm + "#9 and the quote #13"},
+      {true, '#', '\'', ""},
+      {true, '%', '"', ""},
+      {true, '\r', '"', ""},
+      {true, '\n', '\t', ""},
+      {false, '%', 'c', ""},
+      {false, '\n', '\'', ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.csv ? "csv" : "dfm") + " " + row.separator + " " + row.quote);
+    const TEncodeStrFunc encode = row.csv ? EncodeTextCSVStr : EncodeTextDFMStr;
+    MemoryReader source = ExampleSource();
+    TMemoryStream out;
+    auto write = [&] {
+      _SaveDataToTextStream(source, out, encode, row.separator, row.quote, nullptr);
+    };
+    if (row.error.empty()) {
+      write();
+      out.SetPosition(0);
+      std::unique_ptr<TCustomTextStreamDDReader> reader;
+      if (row.csv) {
+        reader = std::make_unique<TTextCSVStreamDDReader>(out, row.separator, row.quote);
+      } else {
+        reader = std::make_unique<TTextDFMStreamDDReader>(out, row.separator, row.quote);
+      }
+      ASSERT_EQ(reader->_GetFieldCount(), 4);
+      reader->_Next();
+      EXPECT_EQ(reader->_GetFieldValue(3), "50%\r\nmore");
+      continue;
+    }
+    EXPECT_TRUE(Raises<EWriteError>(write, row.error));
+    EXPECT_EQ(out.Size(), 0);
+    EXPECT_EQ(source.disable_calls, 0);
+    const fs::path file = fs::temp_directory_path() / "kivo-ddwriter-refused.ktc";
+    EXPECT_TRUE(Raises<EWriteError>(
+        [&] {
+          _SaveDataToTextFile(source, file.string(), encode, row.separator, row.quote, nullptr);
+        },
+        row.error));
+    EXPECT_FALSE(fs::exists(file));
   }
 }
 

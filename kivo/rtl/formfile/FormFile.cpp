@@ -86,10 +86,14 @@ void AppendUtf8(std::string& out, uint32_t code) {
 
 enum class Tok { kEnd, kIdent, kInteger, kFloat, kString, kBinary, kSymbol };
 
+// The magnitude of the most negative integer, the largest an integer token may have: the sign
+// before the token decides whether it fits.
+constexpr uint64_t kMaxMagnitude = uint64_t{1} << 63;
+
 struct Token {
   Tok kind = Tok::kEnd;
-  std::string text;  // identifier, digits, string value, binary bytes, symbol
-  int64_t integer = 0;
+  std::string text;        // identifier, digits, string value, binary bytes, symbol
+  uint64_t magnitude = 0;  // an integer without its sign, at most kMaxMagnitude
   double number = 0;
   int line = 1;
 };
@@ -185,8 +189,11 @@ class Parser {
         ++pos_;
       }
       if (digits == 0) Fail(SHexDigitsExpected, line_);
+      // Hexadecimal digits give the value itself, never a two's complement pattern: $FFFFFFFF is
+      // 4294967295, and $8000000000000000 fits only after a minus sign.
+      if (value > kMaxMagnitude) Fail(SIntegerOutOfRange, line_);
       tok_.kind = Tok::kInteger;
-      tok_.integer = static_cast<int64_t>(value);
+      tok_.magnitude = value;
       tok_.text = std::string(text_.substr(start, pos_ - start));
       return;
     }
@@ -219,10 +226,8 @@ class Parser {
       tok_.kind = Tok::kInteger;
       uint64_t value = 0;
       auto [p, ec] = std::from_chars(tok_.text.data(), tok_.text.data() + tok_.text.size(), value);
-      if (ec != std::errc() || value > static_cast<uint64_t>(INT64_MAX)) {
-        Fail(SIntegerOutOfRange, line_);
-      }
-      tok_.integer = static_cast<int64_t>(value);
+      if (ec != std::errc() || value > kMaxMagnitude) Fail(SIntegerOutOfRange, line_);
+      tok_.magnitude = value;
     }
   }
 
@@ -314,6 +319,16 @@ class Parser {
     Advance();
   }
 
+  // The value of the integer token after an optional sign, checked against the 64-bit range.
+  int64_t SignedInteger(bool negative) const {
+    if (negative) {
+      // Negated in unsigned arithmetic: the magnitude of INT64_MIN has no positive int64_t.
+      return static_cast<int64_t>(uint64_t{0} - tok_.magnitude);
+    }
+    if (tok_.magnitude > static_cast<uint64_t>(INT64_MAX)) Fail(SIntegerOutOfRange, tok_.line);
+    return static_cast<int64_t>(tok_.magnitude);
+  }
+
   std::string Describe() const {
     switch (tok_.kind) {
       case Tok::kEnd:
@@ -396,7 +411,7 @@ class Parser {
       Advance();
       if (tok_.kind == Tok::kInteger) {
         v.kind = TFormValue::kInteger;
-        v.integer = negative ? -tok_.integer : tok_.integer;
+        v.integer = SignedInteger(negative);
       } else if (tok_.kind == Tok::kFloat) {
         v.kind = TFormValue::kFloat;
         v.number = negative ? -tok_.number : tok_.number;
@@ -410,7 +425,7 @@ class Parser {
     switch (tok_.kind) {
       case Tok::kInteger:
         v.kind = TFormValue::kInteger;
-        v.integer = tok_.integer;
+        v.integer = SignedInteger(false);
         Advance();
         return v;
       case Tok::kFloat:
@@ -453,13 +468,19 @@ class Parser {
       v.kind = TFormValue::kSet;
       Advance();
       while (!IsSymbol("]")) {
+        // An integer element may carry a sign, as the layout writes a negative one.
+        const bool negative = IsSymbol("-");
+        if (negative || IsSymbol("+")) {
+          Advance();
+          if (tok_.kind != Tok::kInteger) Fail(SNumberExpected, tok_.line);
+        }
         if (tok_.kind != Tok::kIdent && tok_.kind != Tok::kInteger) {
           Fail(FormatMessage(SSetElementExpected, {Describe()}), tok_.line);
         }
         TFormValue item;
         item.kind = tok_.kind == Tok::kIdent ? TFormValue::kIdent : TFormValue::kInteger;
         item.text = tok_.text;
-        item.integer = tok_.integer;
+        if (tok_.kind == Tok::kInteger) item.integer = SignedInteger(negative);
         v.items.push_back(std::move(item));
         Advance();
         if (IsSymbol(",")) {

@@ -20,11 +20,11 @@
 // An object block is `object Name: TClass` … `end` (`inherited` and `inline` are read like
 // `object`; an unnamed component is `object TClass`). Inside it come its properties, `Name =
 // value`, then the objects nested in it. Values: integers (decimal or `$` hexadecimal, with a
-// sign), floats, strings (single-quoted pieces with doubled quotes, `#nn` byte codes, pieces
-// joined with `+` across lines), identifiers (enumeration values, True/False, component
-// references `Button1` or `Form1.Button1`, method names of events), sets `[a, b]`, lists `( … )`
-// (string lists), collections `< item … end >` and binary data `{ hex digits }`. Dotted names
-// reach into sub-objects: `Font.Name`, `Items.Strings`, `Dictionary.Data`.
+// sign, within the 64-bit signed range), floats, strings (single-quoted pieces with doubled quotes,
+// `#nn` byte codes, pieces joined with `+` across lines), identifiers (enumeration values,
+// True/False, component references `Button1` or `Form1.Button1`, method names of events), sets `[a,
+// b]`, lists `( … )` (string lists), collections `< item … end >` and binary data `{ hex digits }`.
+// Dotted names reach into sub-objects: `Font.Name`, `Items.Strings`, `Dictionary.Data`.
 //
 // Reading (ReadForm, ReadFormInto): components are created by registered class name and owned
 // by the root; each nested object is handed to its enclosing component through
@@ -55,7 +55,9 @@
 // by method name), then the properties defined through `DefineProperties`, then kept unknown
 // properties, then the nested objects: a component's children (`GetChildren`) and, at the root,
 // first every owned component that no other component lists as a child, then the root's own
-// children. Bytes 32–126 and 128–255 are written inside quotes, other bytes as `#nn`. Reading
+// children. A component read nested in one that did not take it as a child (GetChildren does not
+// list it) is written nested there again, after that one's children. Bytes 32–126 and 128–255
+// are written inside quotes, other bytes as `#nn`. Reading
 // what the writer wrote and writing it again gives the same bytes.
 //
 // Errors: every reading error is an EFormFileError whose message names the file and line, and,
@@ -276,12 +278,30 @@ class TUnknownDataModule : public TDataModule, public TUnknownClass {
 
 namespace detail {
 
+// The component a component was read nested in when that one did not take it as a child (a
+// control read inside a menu, say, or an unknown class inside an action list), so that the
+// writer writes it there again instead of among the root's own objects. The link asks the
+// holder for free notification and forgets it when the holder is destroyed first; it lives
+// outside every owner tree, owned by the reader's extra data of the nested component.
+class TNestedInLink : public TComponent {
+ public:
+  explicit TNestedInLink(TComponent* holder);
+
+  // The holder, or null once it has been destroyed.
+  TComponent* Holder() const { return holder_; }
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  TComponent* holder_;  // Not owned; cleared by Notification.
+};
+
 // What the reader keeps with an object it has read: the properties it could not apply (lenient
-// mode), with names relative to the object, and the keyword of a component's block when it was
-// not `object`.
+// mode), with names relative to the object, the keyword of a component's block when it was not
+// `object`, and the component it was read nested in when that one did not take it.
 struct TFormExtra : TFilerExtra {
   std::string keyword;
   TFormValue::Properties properties;
+  std::unique_ptr<TNestedInLink> nested_in;
 };
 
 // The extra data of `object`, created when missing.

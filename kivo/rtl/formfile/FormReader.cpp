@@ -202,9 +202,12 @@ class Loader {
 
   void ReadChild(const TFormObject& obj, TComponent& parent, int depth) {
     if (depth > kMaxFormDepth) Fail(SObjectsTooDeep, obj.line);
-    // An inherited block describes a component the root already has (from its ancestor form).
+    // An inherited block describes a component the root already has (from its ancestor form);
+    // one that this read created is not the ancestor's, and a second block naming it is a second
+    // component of that name.
     if (obj.keyword == "inherited" && !obj.name.empty()) {
-      if (TComponent* existing = root_.FindComponent(obj.name)) {
+      if (TComponent* existing = root_.FindComponent(obj.name);
+          existing != nullptr && created_set_.count(existing) == 0) {
         if (!ClassMatches(*existing, obj.class_name)) {
           Fail(FormatMessage(SInheritedMismatch, {Describe(existing), obj.class_name}), obj.line);
         }
@@ -225,6 +228,7 @@ class Loader {
       }
       child = cls->CreateComponent(&root_);
       created_.push_back(child);
+      created_set_.insert(child);
     } else if (cls != nullptr || options_.strict) {
       Fail(ClassError(cls != nullptr ? SClassNotComponent : SClassNotFound, obj), obj.line);
     } else {
@@ -233,6 +237,7 @@ class Loader {
           !obj.children.empty() || HasAnyProperty(obj, {"Left", "Top", "Width", "Height"});
       auto keep = [&](auto* unknown) -> TComponent* {
         created_.push_back(unknown);
+        created_set_.insert(unknown);
         unknown->SetOriginalClassName(obj.class_name);
         return unknown;
       };
@@ -255,8 +260,24 @@ class Loader {
       Fail(FormatMessage(SPlacingFailed, {e.Message(), Describe(child), Describe(&parent)}),
            obj.line);
     }
-    if (auto* u = dynamic_cast<TUnknownClass*>(&parent)) u->AddNested(child);
+    if (auto* u = dynamic_cast<TUnknownClass*>(&parent)) {
+      u->AddNested(child);
+    } else if (&parent != &root_ && !Lists(parent, child)) {
+      // The enclosing component did not take it: remember where it was read, for the writer.
+      detail::FormExtraOf(*child).nested_in = std::make_unique<detail::TNestedInLink>(&parent);
+    }
     ReadBody(obj, *child, depth);
+  }
+
+  // True when `parent` lists `child` among the components it writes nested inside itself.
+  static bool Lists(const TComponent& parent, const TComponent* child) {
+    if (const auto* control = As<TControl>(child);
+        control != nullptr && control->Parent() == &parent) {
+      return true;
+    }
+    std::vector<TComponent*> children;
+    parent.GetChildren(children);
+    return std::find(children.begin(), children.end(), child) != children.end();
   }
 
   // Applies one property list to `target` (a component, a sub-object or a collection item).
@@ -582,8 +603,9 @@ class Loader {
 
   TComponent& root_;
   const TFormReadOptions& options_;
-  std::vector<TComponent*> created_;  // owned by the root; in creation order
-  std::vector<TComponent*> loaded_;   // the root, then created_
+  std::vector<TComponent*> created_;         // owned by the root; in creation order
+  std::set<const TComponent*> created_set_;  // the same, for finding
+  std::vector<TComponent*> loaded_;          // the root, then created_
   std::vector<Fixup> fixups_;
 };
 

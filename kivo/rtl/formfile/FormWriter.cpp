@@ -1,6 +1,7 @@
 // Form-file writing: turns a component tree into the syntax tree of a form file; and the classes
 // that lenient reading creates for classes it does not know.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "kivo/rtl/Collection.h"
@@ -30,6 +31,15 @@ TFormExtra& FormExtraOf(TPersistent& object) {
 
 const TFormExtra* FindFormExtra(const TPersistent& object) {
   return dynamic_cast<const TFormExtra*>(object.FilerExtra());
+}
+
+TNestedInLink::TNestedInLink(TComponent* holder) : TComponent(nullptr), holder_(holder) {
+  FreeNotification(holder);
+}
+
+void TNestedInLink::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove && component == holder_) holder_ = nullptr;
 }
 
 }  // namespace detail
@@ -142,6 +152,23 @@ class Writer {
       root.Components(i)->GetChildren(children);
       claimed_.insert(children.begin(), children.end());
     }
+    // Components read nested in one that did not take them go back inside it, unless another
+    // component (or the root) now lists them as children.
+    std::vector<TComponent*> own;
+    root.GetChildren(own);
+    const std::set<const TComponent*> own_set(own.begin(), own.end());
+    for (int i = 0; i < root.ComponentCount(); ++i) {
+      TComponent* c = root.Components(i);
+      const detail::TFormExtra* extra = detail::FindFormExtra(*c);
+      if (extra == nullptr || extra->nested_in == nullptr) continue;
+      TComponent* holder = extra->nested_in->Holder();
+      if (holder == nullptr || holder == c || holder->Owner() != &root || claimed_.count(c) != 0 ||
+          own_set.count(c) != 0) {
+        continue;
+      }
+      held_[holder].push_back(c);
+    }
+    for (const auto& [holder, held] : held_) claimed_.insert(held.begin(), held.end());
   }
 
   TFormObject WriteRoot() {
@@ -156,6 +183,12 @@ class Writer {
       if (claimed_.count(c) == 0 && own_set.count(c) == 0) WriteChild(*c, obj, 1);
     }
     for (TComponent* c : own) WriteChild(*c, obj, 1);
+    // A component whose holder was not written (its holder hangs below a component of another
+    // owner) still appears, at the root.
+    for (int i = 0; i < root_.ComponentCount(); ++i) {
+      TComponent* c = root_.Components(i);
+      if (written_.count(c) == 0 && IsHeld(c)) WriteChild(*c, obj, 1);
+    }
     return obj;
   }
 
@@ -176,8 +209,18 @@ class Writer {
     WriteProperties(c, "", obj.properties, 0);
     std::vector<TComponent*> children;
     c.GetChildren(children);
+    if (auto it = held_.find(&c); it != held_.end()) {
+      children.insert(children.end(), it->second.begin(), it->second.end());
+    }
     for (TComponent* child : children) WriteChild(*child, obj, depth + 1);
     parent.children.push_back(std::move(obj));
+  }
+
+  bool IsHeld(const TComponent* c) const {
+    for (const auto& [holder, held] : held_) {
+      if (std::find(held.begin(), held.end(), c) != held.end()) return true;
+    }
+    return false;
   }
 
   // Writes the stored, non-default properties of `object`, then its defined properties, then
@@ -326,6 +369,8 @@ class Writer {
   const TComponent& root_;
   std::set<const TComponent*> claimed_;
   std::set<const TComponent*> written_;
+  // The components each holder writes after its children, in the root's order; see TNestedInLink.
+  std::map<const TComponent*, std::vector<TComponent*>> held_;
 };
 
 }  // namespace

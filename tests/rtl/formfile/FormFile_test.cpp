@@ -9,6 +9,7 @@
 #include "kivo/rtl/Stream.h"
 #include "kivo/rtl/controls/ActnList.h"
 #include "kivo/rtl/controls/ExtCtrls.h"
+#include "kivo/rtl/controls/Menus.h"
 #include "kivo/rtl/controls/StdCtrls.h"
 #include "support/Errors.h"
 
@@ -292,6 +293,65 @@ TEST(FormSyntaxTest, MalformedTextGivesItsLine) {
   }
 }
 
+TEST(FormSyntaxTest, EveryIntegerReadsBackAsWritten) {
+  // The edges of the 64-bit range, written in decimal as the writer writes them, and the
+  // hexadecimal forms that stay within it.
+  struct Case {
+    std::string text;
+    int64_t value;
+  };
+  const std::vector<Case> cases = {
+      {"-9223372036854775808", INT64_MIN},     {"9223372036854775807", INT64_MAX},
+      {"-9223372036854775807", INT64_MIN + 1}, {"$7FFFFFFFFFFFFFFF", INT64_MAX},
+      {"-$8000000000000000", INT64_MIN},       {"-$7FFFFFFFFFFFFFFF", INT64_MIN + 1},
+      {"+$7FFFFFFFFFFFFFFF", INT64_MAX},       {"-0", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TFormObject obj = ParseFormText("object F: TX\n  A = " + c.text + "\nend\n", "i.dfm");
+    ASSERT_EQ(obj.properties.size(), 1u);
+    EXPECT_EQ(obj.properties[0].value.kind, TFormValue::kInteger);
+    EXPECT_EQ(obj.properties[0].value.integer, c.value);
+    // Written in decimal, read back to the same value, and the layout is stable.
+    const std::string layout = FormObjectToText(obj);
+    TFormObject again = ParseFormText(layout, "i.dfm");
+    EXPECT_EQ(again.properties[0].value.integer, c.value);
+    EXPECT_EQ(FormObjectToText(again), layout);
+  }
+
+  // Every integer value the writer can meet, in a tree built in memory, reads back.
+  for (int64_t value : {INT64_MIN, INT64_MIN + 1, int64_t{-1}, int64_t{0}, INT64_MAX}) {
+    SCOPED_TRACE(value);
+    TFormObject obj;
+    obj.name = "F";
+    obj.class_name = "TX";
+    TFormValue::Property p;
+    p.name = "A";
+    p.value.integer = value;
+    obj.properties.push_back(p);
+    TFormValue set_item;
+    set_item.integer = value;
+    p.name = "S";
+    p.value = TFormValue();
+    p.value.kind = TFormValue::kSet;
+    p.value.items.push_back(set_item);
+    obj.properties.push_back(p);
+    TFormObject read = ParseFormText(FormObjectToText(obj), "i.dfm");
+    EXPECT_EQ(read.properties[0].value.integer, value);
+    EXPECT_EQ(read.properties[1].value.items.at(0).integer, value);
+  }
+
+  // Above the signed range, and past its negative edge, a value is refused, never wrapped.
+  for (const char* text : {"$8000000000000000", "$FFFFFFFFFFFFFFFF", "+$8000000000000000",
+                           "9223372036854775808", "-9223372036854775809", "-$8000000000000001",
+                           "[1, $8000000000000000]", "[1, 9223372036854775808]"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(Raises<EFormFileError>(
+        [&] { ParseFormText(std::string("object F: TX\n  A = ") + text + "\nend\n", "i.dfm"); },
+        "Integer value out of range at i.dfm:2"));
+  }
+}
+
 TEST(FormSyntaxTest, RefusesHugeLinesAndDeepNesting) {
   std::string huge = "object F: TX\n  S = '" + std::string(10 << 20, 'x') + "'\nend\n";
   EXPECT_TRUE(Raises<EFormFileError>([&] { ParseFormText(huge, "big.dfm"); },
@@ -538,6 +598,21 @@ TEST(FormReaderTest, InheritedBlocksDescribeComponentsTheRootHas) {
                      Strict());
       },
       "Inherited component Base (TRecorder) is not a TButton at Test.dfm:2"));
+  // A component that the same read created is not the ancestor's: a second block naming it is a
+  // second component of that name, in either mode.
+  const std::string twice =
+      "object F: TFilerTestForm\n"
+      "  inherited B: TRecorder\n"
+      "  end\n"
+      "  inherited B: TRecorder\n"
+      "    Count = 2\n"
+      "  end\n"
+      "end\n";
+  for (const TFormReadOptions& options : {Strict(), Lenient()}) {
+    SCOPED_TRACE(options.strict ? "strict" : "lenient");
+    EXPECT_TRUE(Raises<EFormFileError>([&] { ReadForm(twice, options); },
+                                       "A component named B already exists at Test.dfm:4"));
+  }
 }
 
 TEST(FormReaderTest, LenientModeKeepsWhatItDoesNotKnow) {
@@ -710,6 +785,60 @@ TEST(FormReaderTest, LenientModeListsWhatItKeptWithTheErrorStrictModeRaises) {
                           "Invalid value for property 'Top' of Grid2 (TVendorGrid) at "
                           "Foreign.dfm:9",
                       }));
+}
+
+TEST(FormReaderTest, ObjectsTheirEnclosingComponentDoesNotTakeStayInside) {
+  // A menu takes only menu items and an action list only actions; what else is read nested in
+  // them is written back inside them, where it was read, so that a round trip moves nothing.
+  const std::string text =
+      "object Foreign: TVendorForm\n"
+      "  Left = 1\n"
+      "  object MainMenu1: TMainMenu\n"
+      "    object Ribbon1: TVendorRibbon\n"
+      "      object File1: TMenuItem\n"
+      "        Caption = 'File'\n"
+      "      end\n"
+      "    end\n"
+      "    object Edit1: TMenuItem\n"
+      "      Caption = 'Edit'\n"
+      "    end\n"
+      "  end\n"
+      "  object ActionList1: TActionList\n"
+      "    object Timer1: TVendorTimer\n"
+      "    end\n"
+      "    object Button1: TButton\n"
+      "    end\n"
+      "  end\n"
+      "end\n";
+  std::unique_ptr<TComponent> root = ReadForm(text, Lenient());
+  const std::string written = WriteForm(*root);
+  const size_t menu = written.find("  object MainMenu1: TMainMenu\n");
+  const size_t ribbon = written.find("    object Ribbon1: TVendorRibbon\n");
+  const size_t file = written.find("      object File1: TMenuItem\n");
+  const size_t actions = written.find("  object ActionList1: TActionList\n");
+  const size_t timer = written.find("    object Timer1: TVendorTimer\n");
+  const size_t button = written.find("    object Button1: TButton\n");
+  ASSERT_NE(menu, std::string::npos) << written;
+  ASSERT_NE(ribbon, std::string::npos) << written;
+  ASSERT_NE(file, std::string::npos) << written;
+  ASSERT_NE(actions, std::string::npos) << written;
+  ASSERT_NE(timer, std::string::npos) << written;
+  ASSERT_NE(button, std::string::npos) << written;
+  EXPECT_LT(menu, ribbon);
+  EXPECT_LT(ribbon, file);
+  EXPECT_LT(file, actions);
+  EXPECT_LT(actions, timer);
+  EXPECT_LT(timer, button);
+  const std::string again = WriteForm(*ReadForm(written, Lenient()));
+  EXPECT_EQ(again, written);
+  EXPECT_EQ(WriteForm(*ReadForm(again, Lenient())), written);
+
+  // The component it was read in goes first: what stayed inside it is written at the root.
+  std::unique_ptr<TComponent> form = ReadForm(text, Lenient());
+  delete form->FindComponent("ActionList1");
+  const std::string without = WriteForm(*form);
+  EXPECT_NE(without.find("\n  object Timer1: TVendorTimer\n"), std::string::npos) << without;
+  EXPECT_NE(without.find("\n  object Button1: TButton\n"), std::string::npos) << without;
 }
 
 TEST(FormReaderTest, NestedObjectsGoToTheirEnclosingComponent) {
