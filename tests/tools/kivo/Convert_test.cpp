@@ -114,7 +114,7 @@ TEST_F(Convert, FromAndToOverrideTheExtensions) {
   });
 }
 
-TEST_F(Convert, AnUnknownExtensionWithoutAnOptionIsAUsageError) {
+TEST_F(Convert, AnUnknownFormatIsAUsageError) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -133,6 +133,14 @@ TEST_F(Convert, AnUnknownExtensionWithoutAnOptionIsAUsageError) {
       {"--from does not name the output's",
        {"{dir}/in.ktc", "{dir}/out.txt", "--from", "KivoTextCSV"},
        "kivo: unknown dictionary format of \"{dir}/out.txt\" (give --to ID)\n"},
+      {"unknown --from",
+       {"{dir}/in.ktc", "{dir}/out.ktf", "--from", "Foo"},
+       "kivo: unknown dictionary format \"Foo\" for --from (known: KivoBinary, KivoTextCSV, "
+       "KivoTextDFM, po, csv)\n"},
+      {"unknown --to, given empty",
+       {"{dir}/in.ktc", "{dir}/out.ktf", "--to="},
+       "kivo: unknown dictionary format \"\" for --to (known: KivoBinary, KivoTextCSV, "
+       "KivoTextDFM, po, csv)\n"},
   };
   WriteFile("in.ktc", kExampleCSV);
   WriteFile("in.txt", kExampleCSV);
@@ -193,16 +201,6 @@ TEST_F(Convert, AFailureLeavesAnExistingOutputAndNoTemporaryFile) {
        kExampleCSV,
        {"{dir}/in.ktc", "{dir}/sub.ktf"},
        "kivo: Cannot create file \"{dir}/sub.ktf\". Is a directory\n"},
-      {"unknown reader",
-       "in.ktc",
-       kExampleCSV,
-       {"{dir}/in.ktc", "{dir}/out.ktf", "--from", "Foo"},
-       "kivo: dictionary reader ID \"Foo\" ,not registered!\n"},
-      {"unknown writer",
-       "in.ktc",
-       kExampleCSV,
-       {"{dir}/in.ktc", "{dir}/out.ktf", "--to", "Bar"},
-       "kivo: dictionary reader ID \"Bar\" ,not registered!\n"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
