@@ -16,7 +16,8 @@ constexpr const char* kUsage =
 constexpr const char* kMore =
     "\n"
     "'kivo <command> --help' describes a command. Dictionary formats follow the file\n"
-    "extension: .ktc and .lng (KivoTextCSV), .ktf (KivoTextDFM), .kbf (KivoBinary).\n";
+    "extension: .ktc and .lng (KivoTextCSV), .ktf (KivoTextDFM), .kbf (KivoBinary); convert\n"
+    "also handles .po and .pot (gettext) and .csv (ordinary CSV).\n";
 
 void WriteUsage(std::ostream& out) {
   out << kUsage;

@@ -44,15 +44,17 @@ TEST(Commands, HelpListsEveryCommandOnStandardOutput) {
 }
 
 TEST(Commands, EachCommandsHelpGoesToStandardOutput) {
+  const std::string kConvertUsage =
+      "usage: kivo convert IN OUT [--from ID] [--to ID] [--codepage CP] [--charset NAME]\n";
   struct Case {
     std::vector<std::string> args;
     std::string usage;  // the first line
   };
   const std::vector<Case> cases = {
-      {{"convert", "--help"}, "usage: kivo convert IN OUT [--from ID] [--to ID]\n"},
-      {{"convert", "a.ktc", "-h"}, "usage: kivo convert IN OUT [--from ID] [--to ID]\n"},
-      {{"convert", "--bogus", "--help"}, "usage: kivo convert IN OUT [--from ID] [--to ID]\n"},
-      {{"help", "convert"}, "usage: kivo convert IN OUT [--from ID] [--to ID]\n"},
+      {{"convert", "--help"}, kConvertUsage},
+      {{"convert", "a.ktc", "-h"}, kConvertUsage},
+      {{"convert", "--bogus", "--help"}, kConvertUsage},
+      {{"help", "convert"}, kConvertUsage},
       {{"lookup", "--help"},
        "usage: kivo lookup DICT KEY [--codepage CP] [--seqno S] [--reader ID]\n"},
       {{"help", "lookup"},
@@ -113,11 +115,14 @@ TEST(Commands, MisuseIsAUsageErrorWithAHint) {
        {"convert", "a.ktc", "b.ktf", "c.kbf"},
        "kivo: unexpected argument \"c.kbf\"\nTry 'kivo convert --help'.\n"},
       {"unknown option of a command",
-       {"convert", "a.ktc", "b.ktf", "--force"},
-       "kivo: unknown option \"--force\"\nTry 'kivo convert --help'.\n"},
+       {"convert", "a.ktc", "b.ktf", "--frob"},
+       "kivo: unknown option \"--frob\"\nTry 'kivo convert --help'.\n"},
       {"unknown option with a value",
+       {"convert", "a.ktc", "b.ktf", "--frob=yes"},
+       "kivo: unknown option \"--frob\"\nTry 'kivo convert --help'.\n"},
+      {"flag with a value",
        {"convert", "a.ktc", "b.ktf", "--force=yes"},
-       "kivo: unknown option \"--force\"\nTry 'kivo convert --help'.\n"},
+       "kivo: option \"--force\" takes no value\nTry 'kivo convert --help'.\n"},
       {"option without its value",
        {"convert", "a.ktc", "b.ktf", "--from"},
        "kivo: missing value for option \"--from\"\nTry 'kivo convert --help'.\n"},
