@@ -17,7 +17,7 @@ constexpr const char* kMore =
     "\n"
     "'kivo <command> --help' describes a command. Dictionary formats follow the file\n"
     "extension: .ktc and .lng (KivoTextCSV), .ktf (KivoTextDFM), .kbf (KivoBinary); convert\n"
-    "also handles .po and .pot (gettext) and .csv (ordinary CSV).\n";
+    "and extract also handle .po and .pot (gettext) and .csv (ordinary CSV).\n";
 
 void WriteUsage(std::ostream& out) {
   out << kUsage;
@@ -40,6 +40,7 @@ const TCommand* FindCommand(const std::string& name) {
 const std::vector<TCommand>& Commands() {
   static const std::vector<TCommand> commands = {
       {"convert", RunConvert, "convert a dictionary into another format"},
+      {"extract", RunExtract, "write a template of the texts a form's translation asks for"},
       {"lookup", RunLookup, "print the translation of a key"},
       {"info", RunInfo, "describe a dictionary: fields, records, code pages, duplicates"},
       {"translate", RunTranslate,

@@ -45,6 +45,12 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 // source on a terminal.
 int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// kivo extract FORM... -o TEMPLATE [--codepage CP] [--seqno S] [--charset NAME] [--to ID]
+// [--strict]: writes the texts that translating the forms asks for (FormTexts.h) to TEMPLATE, a
+// PO template with references or a dictionary without display values, through a temporary file
+// that replaces TEMPLATE only when complete.
+int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
 // kivo lookup DICT KEY [--codepage CP] [--seqno S] [--reader ID]: writes the translation of KEY
 // (KEY itself when there is none) and a newline.
 int RunLookup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -40,12 +40,14 @@ TEST(Commands, HelpListsEveryCommandOnStandardOutput) {
   }
   std::vector<std::string> names;
   for (const TCommand& command : Commands()) names.push_back(command.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"convert", "lookup", "info", "translate"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"convert", "extract", "lookup", "info", "translate"}));
 }
 
 TEST(Commands, EachCommandsHelpGoesToStandardOutput) {
   const std::string kConvertUsage =
       "usage: kivo convert IN OUT [--from ID] [--to ID] [--codepage CP] [--charset NAME]\n";
+  const std::string kExtractUsage =
+      "usage: kivo extract FORM... -o TEMPLATE [--codepage CP] [--seqno S] [--charset NAME]\n";
   struct Case {
     std::vector<std::string> args;
     std::string usage;  // the first line
@@ -55,6 +57,8 @@ TEST(Commands, EachCommandsHelpGoesToStandardOutput) {
       {{"convert", "a.ktc", "-h"}, kConvertUsage},
       {{"convert", "--bogus", "--help"}, kConvertUsage},
       {{"help", "convert"}, kConvertUsage},
+      {{"extract", "--help"}, kExtractUsage},
+      {{"help", "extract"}, kExtractUsage},
       {{"lookup", "--help"},
        "usage: kivo lookup DICT KEY [--codepage CP] [--seqno S] [--reader ID]\n"},
       {{"help", "lookup"},
