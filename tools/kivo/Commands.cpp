@@ -16,9 +16,10 @@ constexpr const char* kUsage =
 constexpr const char* kMore =
     "\n"
     "'kivo <command> --help' describes a command. Dictionary formats follow the file\n"
-    "extension: .ktc and .lng (KivoTextCSV), .ktf (KivoTextDFM), .kbf (KivoBinary); the\n"
-    "section \"Dictionary formats\" of README.md tells how to write each by hand. A code page\n"
-    "(--codepage) is a tag naming the target language, such as 1252 or 65001, compared\n"
+    "extension: .ktc and .lng (KivoTextCSV), .ktf (KivoTextDFM), .kbf (KivoBinary); convert\n"
+    "and extract also handle .po and .pot (gettext) and .csv (ordinary CSV).\n"
+    "The section \"Dictionary formats\" of README.md tells how to write each by hand. A code\n"
+    "page (--codepage) is a tag naming the target language, such as 1252 or 65001, compared\n"
     "exactly; texts are never converted.\n";
 
 void WriteUsage(std::ostream& out) {
@@ -42,6 +43,7 @@ const TCommand* FindCommand(const std::string& name) {
 const std::vector<TCommand>& Commands() {
   static const std::vector<TCommand> commands = {
       {"convert", RunConvert, "convert a dictionary into another format"},
+      {"extract", RunExtract, "write a template of the texts a form's translation asks for"},
       {"lookup", RunLookup, "print the translation of a key"},
       {"info", RunInfo, "describe a dictionary: fields, records, code pages, duplicates"},
       {"check", RunCheck, "report what is wrong in dictionaries, and where"},

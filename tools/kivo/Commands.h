@@ -36,10 +36,20 @@ const std::vector<TCommand>& Commands();
 // "-h" or "help" (the command list; "help CMD" is "CMD --help"), or "--version" ("kivo 0.1.0").
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// kivo convert IN OUT [--from ID] [--to ID]: reads IN with a registered reader and writes OUT in
-// the matching format, through a temporary file in OUT's folder that replaces OUT only when it is
-// complete. A bar on standard error shows the progress of a large source on a terminal.
+// kivo convert IN OUT [--from ID] [--to ID] [--codepage CP] [--charset NAME] [--untranslated]
+// [--fuzzy] [--obsolete] [--force]: reads IN — a dictionary of a registered reader, a PO file or
+// ordinary CSV (Formats.h) — and writes OUT in its format, through a temporary file in OUT's
+// folder that is read back and compared, and replaces OUT only when both agree. Refuses a source
+// from which nothing could be read unless forced, and what OUT's format cannot carry. What a PO
+// source left out is said on `err`. A bar on standard error shows the progress of a large
+// source on a terminal.
 int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// kivo extract FORM... -o TEMPLATE [--codepage CP] [--seqno S] [--charset NAME] [--to ID]
+// [--strict]: writes the texts that translating the forms asks for (FormTexts.h) to TEMPLATE, a
+// PO template with references or a dictionary without display values, through a temporary file
+// that replaces TEMPLATE only when complete.
+int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // kivo lookup DICT KEY [--codepage CP] [--seqno S] [--reader ID] [--exit-status]: writes the
 // translation of KEY (KEY itself when there is none) and a newline. With --exit-status the exit

@@ -1,131 +1,189 @@
-// kivo convert: a dictionary file into another format, replacing the output only when complete.
-#include <memory>
+// kivo convert: a dictionary, PO or CSV file into another format, replacing the output only when
+// it is complete and reads back as it was meant.
+#include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "kivo/core/KivoCore.h"
-#include "kivo/core/KivoDDReaderStorage.h"
-#include "kivo/core/KivoMultiDD.h"
-#include "kivo/core/KivoMultiDDReader.h"
-#include "kivo/core/KivoMultiDDWriter.h"
 #include "kivo/rtl/Exceptions.h"
-#include "kivo/rtl/Stream.h"
 #include "tools/kivo/Commands.h"
+#include "tools/kivo/Formats.h"
 #include "tools/kivo/Options.h"
 #include "tools/kivo/Progress.h"
-#include "tools/kivo/TempFile.h"
 
 namespace kivo::tool {
 namespace {
 
 constexpr const char* kConvertUsage =
-    "usage: kivo convert IN OUT [--from ID] [--to ID]\n"
+    "usage: kivo convert IN OUT [--from ID] [--to ID] [--codepage CP] [--charset NAME]\n"
+    "                    [--untranslated] [--fuzzy] [--obsolete] [--force]\n"
     "\n"
     "Reads the dictionary IN and writes its fields and records to OUT. OUT is written to a\n"
-    "temporary file beside it and replaces OUT only when complete; IN and OUT may be the same.\n"
-    "A large conversion shows its progress on a terminal.\n"
+    "temporary file beside it, read back and compared with what was meant, and replaces OUT\n"
+    "only when both agree; IN and OUT may be the same. A large conversion shows its progress on\n"
+    "a terminal.\n"
     "\n"
-    "  --from ID   the format of IN\n"
-    "  --to ID     the format of OUT\n"
+    "Formats follow the file's extension: .ktc and .lng (KivoTextCSV), .ktf (KivoTextDFM), .kbf\n"
+    "(KivoBinary), .po and .pot (po: a gettext catalogue or template), .csv (csv: ordinary CSV\n"
+    "as spreadsheets write it, the first line naming the fields).\n"
     "\n"
-    "ID is a reader identifier, in any letter case: KivoTextCSV, KivoTextDFM or KivoBinary.\n"
-    "Without the option the format follows the file's extension: .ktc and .lng (KivoTextCSV),\n"
-    ".ktf (KivoTextDFM), .kbf (KivoBinary).\n";
+    "  --from ID        the format of IN\n"
+    "  --to ID          the format of OUT\n"
+    "  --codepage CP    with a PO file IN (required): the CodePage of every record; with a PO\n"
+    "                   file OUT: the code page whose records are written (required when IN\n"
+    "                   holds more than one)\n"
+    "  --charset NAME   the charset a PO file OUT names; by default UTF-8 for code page 65001\n"
+    "                   or when every text is UTF-8, else the charset of a Windows code page\n"
+    "                   (1252: CP1252). Texts are never converted.\n"
+    "  --untranslated   keep the untranslated entries of a PO file IN, with a null DisplayValue\n"
+    "  --fuzzy          keep its fuzzy entries\n"
+    "  --obsolete       keep its obsolete (#~) entries\n"
+    "  --force          convert a source that looks as if nothing could be read from it\n"
+    "\n"
+    "ID is a reader identifier, in any letter case (KivoTextCSV, KivoTextDFM, KivoBinary, or\n"
+    "one an application registers), or po or csv.\n"
+    "\n"
+    "Without --force, convert refuses a source from which nothing could be read: a text\n"
+    "dictionary without records whose lines do not end in a separator and CR LF, a binary one\n"
+    "that ends inside a record, a PO file none of whose entries is kept, a source without one\n"
+    "of the fields DDKey, CodePage, SeqNo and DisplayValue.\n"
+    "\n"
+    "A PO file and a dictionary map onto each other as msgid = DDKey, msgctxt = SeqNo (no\n"
+    "msgctxt is a null SeqNo, msgctxt \"\" an empty one), msgstr = DisplayValue (an untranslated\n"
+    "entry is a null DisplayValue); the header entry is no record. Reading a PO file leaves out\n"
+    "untranslated, fuzzy and obsolete entries unless asked for, and keeps a plural entry as its\n"
+    "singular msgid with its first form msgstr[0], which is what gettext answers for it; what\n"
+    "was left out is said on standard error. Writing a PO file refuses, naming the record and\n"
+    "the field, what it cannot carry: an empty (not null) DisplayValue, an empty DDKey, a NUL\n"
+    "or EOT byte, a value of another field, two records with the same DDKey and SeqNo, and\n"
+    "whatever msgfmt --check would reject. Its references (#:) are kept only from extract.\n"
+    "\n"
+    "In ordinary CSV an empty field is null and a quoted empty field (\"\") is empty; the\n"
+    "writer quotes every value, writes CR LF line ends and no byte-order mark.\n";
 
-// A registered reader whose format has no writer.
-constexpr const char* SNoWriter = "no writer for dictionary reader ID \"%s\"";
+// Usage errors found after the command line was read.
+constexpr const char* SNeedsCodePage =
+    "converting the PO file \"%s\" needs --codepage CP, the code page of its translations";
+constexpr const char* SSeveralCodePages = "\"%s\" holds the code pages %s; give --codepage CP";
+constexpr const char* SOnlyFor = "option \"%s\" applies only to %s";
+// A code page that no record has.
+constexpr const char* SNoRecordOfCodePage =
+    "\"%s\" has no record of code page \"%s\" (its code pages: %s)";
 
-// The writers, one per format.
-enum class TWriterKind { kTextCSV, kTextDFM, kBinary };
+struct TConvertRequest {
+  std::string in;
+  std::string out;
+  TFormat from;
+  TFormat to;
+  std::optional<std::string> code_page;
+  std::string charset;
+  TPoReadOptions po;
+  bool force = false;
+};
 
-// The writer of the format that the reader registered as `id` reads.
-// Throws: Exception "dictionary reader ID "Foo" ,not registered!"; Exception "no writer for
-// dictionary reader ID "X"" for a reader of another format.
-TWriterKind WriterFor(const std::string& id) {
-  const TStreamDDReaderClass* kind = &GetDDReaderClass(id);
-  if (kind == StreamDDReaderClass<TTextCSVStreamDDReader>()) return TWriterKind::kTextCSV;
-  if (kind == StreamDDReaderClass<TTextDFMStreamDDReader>()) return TWriterKind::kTextDFM;
-  if (kind == StreamDDReaderClass<TBinaryStreamDDReader>()) return TWriterKind::kBinary;
-  throw Exception(FormatMessage(SNoWriter, {id}));
+// ""1252", "936"".
+std::string QuotedList(const std::vector<std::string>& texts) {
+  std::string list;
+  for (const std::string& text : texts) list += (list.empty() ? "" : ", ") + Quoted(text);
+  return list;
 }
 
-void Save(IDataRead& source, TStream& dest, TWriterKind writer, const TProgressProc& progress) {
-  switch (writer) {
-    case TWriterKind::kTextCSV:
-      _SaveDataToTextStream(source, dest, EncodeTextCSVStr, ',', '"', progress);
-      break;
-    case TWriterKind::kTextDFM:
-      _SaveDataToTextStream(source, dest, EncodeTextDFMStr, ',', '"', progress);
-      break;
-    case TWriterKind::kBinary:
-      _SaveDataToBinaryStream(source, dest, progress);
-      break;
-  }
-}
-
-void Convert(const std::string& in, const std::string& out, const std::string& from_id,
-             const std::string& to_id, std::ostream& err) {
+// Runs the request; returns the exit status (a usage error found only once IN is read is
+// written to `err`).
+int Convert(const TConvertRequest& request, std::ostream& err) {
   TKivoCore core;
-  const TStreamDDReaderClass& reader_class = GetDDReaderClass(from_id);
-  const TWriterKind writer = WriterFor(to_id);
+  TSource source = ReadSource(request.in, request.from, request.po);
+  if (!request.force) CheckSource(source);
+  IDataRead& records = source.Records();
 
-  std::unique_ptr<TCustomStreamDDReader> reader;
-  AboutFile(in, [&] {
-    TFileStream source(in, fmOpenRead | fmShareDenyWrite);
-    reader = reader_class.create(source);
-  });
+  TWriteOptions options;
+  if (request.to.kind == TFormat::kPo) {
+    std::vector<std::string> code_pages;
+    AboutFile(request.in, [&] { code_pages = CodePagesOf(records); });
+    if (request.code_page) {
+      options.code_page = *request.code_page;
+      if (!request.force && !code_pages.empty() &&
+          std::find(code_pages.begin(), code_pages.end(), options.code_page) == code_pages.end()) {
+        throw Exception(FormatMessage(SNoRecordOfCodePage,
+                                      {request.in, options.code_page, QuotedList(code_pages)}) +
+                        SForceHint);
+      }
+    } else if (code_pages.size() > 1) {
+      return UsageError(err, "convert",
+                        FormatMessage(SSeveralCodePages, {request.in, QuotedList(code_pages)}));
+    } else if (!code_pages.empty()) {
+      options.code_page = code_pages.front();
+    }
+    options.charset = request.charset;
+  }
 
   std::optional<TProgressBar> bar;
-  TProgressProc progress;
-  if (IsTerminal(err) && reader->_GetRecordCount() >= kProgressMinRecords) {
+  if (request.to.kind == TFormat::kDictionary && IsTerminal(err) &&
+      records._GetRecordCount() >= kProgressMinRecords) {
     bar.emplace(err);
-    progress = [&bar](double APercent, const std::vector<std::string>&, bool&) {
+    options.progress = [&bar](double APercent, const std::vector<std::string>&, bool&) {
       bar->Update(APercent);
     };
   }
-
-  TTempFile temp(out);
-  {
-    std::unique_ptr<TFileStream> dest;
-    AboutFile(out, [&] { dest = std::make_unique<TFileStream>(temp.Name(), fmCreate); });
-    try {
-      Save(*reader, *dest, writer, progress);
-    } catch (EWriteError& e) {
-      e.SetMessage(WithFileName(e.Message(), out));
-      throw;
-    } catch (Exception& e) {
-      e.SetMessage(WithFileName(e.Message(), in));
-      throw;
-    }
-  }
-  temp.Commit();
+  WriteTarget(records, request.in, request.out, request.to, options);
   if (bar) bar->Finish();
+  if (!source.Notice().empty()) err << "kivo: " << source.Notice() << '\n';
+  return kExitSuccess;
+}
+
+// The usage error of an option given where it does not apply, or "".
+std::string MisplacedOption(const CommandLine& line, const TConvertRequest& request) {
+  const bool po_in = request.from.kind == TFormat::kPo;
+  const bool po_out = request.to.kind == TFormat::kPo;
+  for (const char* flag : {"--untranslated", "--fuzzy", "--obsolete"})
+    if (line.Flag(flag) && !po_in) return FormatMessage(SOnlyFor, {flag, "a PO file IN"});
+  if (line.options.contains("--charset") && !po_out)
+    return FormatMessage(SOnlyFor, {"--charset", "a PO file OUT"});
+  if (line.options.contains("--codepage") && !po_in && !po_out)
+    return FormatMessage(SOnlyFor, {"--codepage", "a PO file IN or OUT"});
+  if (po_in && !line.options.contains("--codepage"))
+    return FormatMessage(SNeedsCodePage, {request.in});
+  return "";
 }
 
 }  // namespace
 
 int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandLine line;
-  const std::string error = ParseCommandLine(args, {{"IN", "OUT"}, {"--from", "--to"}, {}}, line);
+  const std::string error =
+      ParseCommandLine(args,
+                       {{"IN", "OUT"},
+                        {"--from", "--to", "--codepage", "--charset"},
+                        {"--untranslated", "--fuzzy", "--obsolete", "--force"}},
+                       line);
   if (!error.empty()) return UsageError(err, "convert", error);
   if (line.help) {
     out << kConvertUsage;
     return kExitSuccess;
   }
-  const std::string& in = line.arguments[0];
-  const std::string& out_file = line.arguments[1];
-  std::string from_id, to_id;
-  if (!ChooseReaderID(line, "--from", in, from_id))
-    return UsageError(err, "convert", FormatMessage(SUnknownFormat, {in, "--from"}));
-  if (!ChooseReaderID(line, "--to", out_file, to_id))
-    return UsageError(err, "convert", FormatMessage(SUnknownFormat, {out_file, "--to"}));
+  TConvertRequest request;
+  request.in = line.arguments[0];
+  request.out = line.arguments[1];
+  if (!ChooseFormat(line, "--from", request.in, request.from))
+    return UsageError(err, "convert", FormatMessage(SUnknownFormat, {request.in, "--from"}));
+  if (!ChooseFormat(line, "--to", request.out, request.to))
+    return UsageError(err, "convert", FormatMessage(SUnknownFormat, {request.out, "--to"}));
+  if (const std::string misplaced = MisplacedOption(line, request); !misplaced.empty())
+    return UsageError(err, "convert", misplaced);
+  if (line.options.contains("--codepage")) request.code_page = line.Option("--codepage");
+  request.charset = line.Option("--charset");
+  request.po.code_page = line.Option("--codepage");
+  request.po.untranslated = line.Flag("--untranslated");
+  request.po.fuzzy = line.Flag("--fuzzy");
+  request.po.obsolete = line.Flag("--obsolete");
+  request.force = line.Flag("--force");
   try {
-    Convert(in, out_file, from_id, to_id, err);
+    return Convert(request, err);
   } catch (const std::exception& e) {
     return Failure(err, e.what());
   }
-  return kExitSuccess;
 }
 
 }  // namespace kivo::tool

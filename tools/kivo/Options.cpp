@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "kivo/core/KivoCore.h"
 #include "kivo/core/KivoDDReaderStorage.h"
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/rtl/Exceptions.h"
@@ -25,6 +26,42 @@ bool CommandLine::Flag(const std::string& name) const {
   return std::find(flags.begin(), flags.end(), name) != flags.end();
 }
 
+namespace {
+
+// The options whose values name dictionary formats.
+constexpr const char* kFormatOptions[] = {"--reader", "--from", "--to"};
+
+// The usage error of the first value of a format option in `line` that names no format, or "".
+std::string CheckFormatOptions(const CommandLine& line) {
+  for (const char* option : kFormatOptions) {
+    const auto given = line.values.find(option);
+    if (given == line.values.end()) continue;
+    const std::vector<std::string> known = FormatIDs(option);
+    for (const std::string& value : given->second) {
+      const auto same = [&value](const std::string& id) { return AnsiSameText(id, value); };
+      if (std::any_of(known.begin(), known.end(), same)) continue;
+      std::string list;
+      for (const std::string& id : known) list += (list.empty() ? "" : ", ") + id;
+      return FormatMessage(SUnknownFormatID, {value, option, list});
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::vector<std::string> FormatIDs(const std::string& option) {
+  TKivoCore core;
+  std::vector<std::string> ids;
+  for (int i = 0; i < KivoDDReaderStorage->GetCount(); ++i)
+    ids.push_back(KivoDDReaderStorage->GetDDReaderID(i));
+  if (option != "--reader") {
+    ids.push_back("po");
+    ids.push_back("csv");
+  }
+  return ids;
+}
+
 std::string ParseCommandLine(const std::vector<std::string>& args, const CommandSyntax& syntax,
                              CommandLine& line) {
   line = CommandLine();
@@ -40,7 +77,7 @@ std::string ParseCommandLine(const std::vector<std::string>& args, const Command
   for (size_t i = 0; i < args.size() && error.empty(); ++i) {
     const std::string& arg = args[i];
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
-      if (line.arguments.size() == syntax.arguments.size())
+      if (line.arguments.size() == syntax.arguments.size() && !syntax.repeat_last)
         error = FormatMessage(SUnexpectedArgument, {arg});
       else
         line.arguments.push_back(arg);
@@ -74,6 +111,7 @@ std::string ParseCommandLine(const std::vector<std::string>& args, const Command
   }
   if (error.empty() && line.arguments.size() < syntax.arguments.size())
     error = FormatMessage(SMissingArgument, {syntax.arguments[line.arguments.size()]});
+  if (error.empty()) error = CheckFormatOptions(line);
   return error;
 }
 

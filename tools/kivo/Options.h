@@ -2,9 +2,9 @@
 // formats named by file extensions.
 //
 // A command's arguments (the words after the command's name) are positional arguments, all
-// required, options that take a value, given as "--from ID" or "--from=ID" (an option may be
-// given more than once), and flags without value ("--list"); "--help" (or "-h") asks for the
-// command's usage, and "--" ends the options.
+// required (the last one may be repeatable), options that take a value, given as "--from ID" or
+// "--from=ID" (an option may be given more than once), and flags without value ("--list"); "--help"
+// (or "-h") asks for the command's usage, and "--" ends the options.
 //
 //   kivo::tool::CommandLine line;
 //   std::string error = kivo::tool::ParseCommandLine(args, {{"IN", "OUT"}, {"--from"}, {}}, line);
@@ -39,6 +39,9 @@ inline constexpr const char* SFlagWithValue = "option \"%s\" takes no value";
 inline constexpr const char* SMissingArgument = "missing argument %s";
 inline constexpr const char* SUnexpectedArgument = "unexpected argument \"%s\"";
 inline constexpr const char* SUnknownFormat = "unknown dictionary format of \"%s\" (give %s ID)";
+// A format option's value that names no format; the last %s lists the formats it may name.
+inline constexpr const char* SUnknownFormatID =
+    "unknown dictionary format \"%s\" for %s (known: %s)";
 // A message without the name of the file it concerns gets this after it.
 inline constexpr const char* SInFile = "%s in \"%s\"";
 
@@ -47,11 +50,12 @@ struct CommandSyntax {
   std::vector<std::string> arguments;  // names of the positional arguments, in order ("IN")
   std::vector<std::string> options;    // the options that take a value ("--from")
   std::vector<std::string> flags;      // the options without value ("--list")
+  bool repeat_last = false;            // the last argument may be given more than once ("FORM...")
 };
 
 // A parsed command line.
 struct CommandLine {
-  std::vector<std::string> arguments;          // as many as the syntax names
+  std::vector<std::string> arguments;          // as many as the syntax names, or more
   std::map<std::string, std::string> options;  // given options by name; the last one counts
   std::map<std::string, std::vector<std::string>> values;  // every value of each option, in order
   std::vector<std::string> flags;                          // the flags given, in order
@@ -67,6 +71,10 @@ struct CommandLine {
 
 // Parses `args` by `syntax` into `line`. Returns the empty string on success, otherwise the
 // message of the first usage error. When "--help" is given, the other words are not checked.
+//
+// The options "--reader", "--from" and "--to" name a dictionary format: a value of theirs must be
+// the identifier of a registered reader, in any letter case, or for "--from" and "--to" also "po"
+// or "csv" (see FormatIDs); any other is the usage error SUnknownFormatID, which lists them.
 std::string ParseCommandLine(const std::vector<std::string>& args, const CommandSyntax& syntax,
                              CommandLine& line);
 
@@ -76,6 +84,11 @@ int UsageError(std::ostream& err, const std::string& command, const std::string&
 // Writes "kivo: <message>" to `err` as one line (CR and LF shown as "\r" and "\n"); returns
 // kExitFailure.
 int Failure(std::ostream& err, std::string_view message);
+
+// The formats that a value of the format option `option` may name: the identifiers of the
+// registered readers, in the registry's order, then "po" and "csv" unless `option` is
+// "--reader". The core library is initialised for the call when it is not.
+std::vector<std::string> FormatIDs(const std::string& option);
 
 // The reader identifier that the extension of `file_name` stands for, without regard to letter
 // case: "KivoTextCSV" for .ktc and .lng, "KivoTextDFM" for .ktf, "KivoBinary" for .kbf; empty

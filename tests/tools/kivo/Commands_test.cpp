@@ -43,19 +43,26 @@ TEST(Commands, HelpListsEveryCommandOnStandardOutput) {
   EXPECT_NE(help.out.find("section \"Dictionary formats\" of README.md"), std::string::npos);
   std::vector<std::string> names;
   for (const TCommand& command : Commands()) names.push_back(command.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"convert", "lookup", "info", "check", "translate"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"convert", "extract", "lookup", "info", "check",
+                                             "translate"}));
 }
 
 TEST(Commands, EachCommandsHelpGoesToStandardOutput) {
+  const std::string kConvertUsage =
+      "usage: kivo convert IN OUT [--from ID] [--to ID] [--codepage CP] [--charset NAME]\n";
+  const std::string kExtractUsage =
+      "usage: kivo extract FORM... -o TEMPLATE [--codepage CP] [--seqno S] [--charset NAME]\n";
   struct Case {
     std::vector<std::string> args;
     std::string usage;  // the first line
   };
   const std::vector<Case> cases = {
-      {{"convert", "--help"}, "usage: kivo convert IN OUT [--from ID] [--to ID]\n"},
-      {{"convert", "a.ktc", "-h"}, "usage: kivo convert IN OUT [--from ID] [--to ID]\n"},
-      {{"convert", "--bogus", "--help"}, "usage: kivo convert IN OUT [--from ID] [--to ID]\n"},
-      {{"help", "convert"}, "usage: kivo convert IN OUT [--from ID] [--to ID]\n"},
+      {{"convert", "--help"}, kConvertUsage},
+      {{"convert", "a.ktc", "-h"}, kConvertUsage},
+      {{"convert", "--bogus", "--help"}, kConvertUsage},
+      {{"help", "convert"}, kConvertUsage},
+      {{"extract", "--help"}, kExtractUsage},
+      {{"help", "extract"}, kExtractUsage},
       {{"lookup", "--help"},
        "usage: kivo lookup DICT KEY [--codepage CP] [--seqno S] [--reader ID] [--exit-status]\n"},
       {{"help", "lookup"},
@@ -116,11 +123,14 @@ TEST(Commands, MisuseIsAUsageErrorWithAHint) {
        {"convert", "a.ktc", "b.ktf", "c.kbf"},
        "kivo: unexpected argument \"c.kbf\"\nTry 'kivo convert --help'.\n"},
       {"unknown option of a command",
-       {"convert", "a.ktc", "b.ktf", "--force"},
-       "kivo: unknown option \"--force\"\nTry 'kivo convert --help'.\n"},
+       {"convert", "a.ktc", "b.ktf", "--frob"},
+       "kivo: unknown option \"--frob\"\nTry 'kivo convert --help'.\n"},
       {"unknown option with a value",
+       {"convert", "a.ktc", "b.ktf", "--frob=yes"},
+       "kivo: unknown option \"--frob\"\nTry 'kivo convert --help'.\n"},
+      {"flag with a value",
        {"convert", "a.ktc", "b.ktf", "--force=yes"},
-       "kivo: unknown option \"--force\"\nTry 'kivo convert --help'.\n"},
+       "kivo: option \"--force\" takes no value\nTry 'kivo convert --help'.\n"},
       {"option without its value",
        {"convert", "a.ktc", "b.ktf", "--from"},
        "kivo: missing value for option \"--from\"\nTry 'kivo convert --help'.\n"},

@@ -6,7 +6,12 @@
 #include <vector>
 
 #include "KivoTool.h"
+#include "kivo/core/KivoMultiDDReader.h"
+#include "kivo/core/KivoMultiDDWriter.h"
+#include "kivo/rtl/Stream.h"
 #include "support/Bytes.h"
+#include "tools/kivo/Csv.h"
+#include "tools/kivo/Options.h"
 
 namespace kivo::tool {
 namespace {
@@ -114,7 +119,7 @@ TEST_F(Convert, FromAndToOverrideTheExtensions) {
   });
 }
 
-TEST_F(Convert, AnUnknownExtensionWithoutAnOptionIsAUsageError) {
+TEST_F(Convert, AnUnknownFormatIsAUsageError) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -133,6 +138,14 @@ TEST_F(Convert, AnUnknownExtensionWithoutAnOptionIsAUsageError) {
       {"--from does not name the output's",
        {"{dir}/in.ktc", "{dir}/out.txt", "--from", "KivoTextCSV"},
        "kivo: unknown dictionary format of \"{dir}/out.txt\" (give --to ID)\n"},
+      {"unknown --from",
+       {"{dir}/in.ktc", "{dir}/out.ktf", "--from", "Foo"},
+       "kivo: unknown dictionary format \"Foo\" for --from (known: KivoBinary, KivoTextCSV, "
+       "KivoTextDFM, po, csv)\n"},
+      {"unknown --to, given empty",
+       {"{dir}/in.ktc", "{dir}/out.ktf", "--to="},
+       "kivo: unknown dictionary format \"\" for --to (known: KivoBinary, KivoTextCSV, "
+       "KivoTextDFM, po, csv)\n"},
   };
   WriteFile("in.ktc", kExampleCSV);
   WriteFile("in.txt", kExampleCSV);
@@ -193,16 +206,6 @@ TEST_F(Convert, AFailureLeavesAnExistingOutputAndNoTemporaryFile) {
        kExampleCSV,
        {"{dir}/in.ktc", "{dir}/sub.ktf"},
        "kivo: Cannot create file \"{dir}/sub.ktf\". Is a directory\n"},
-      {"unknown reader",
-       "in.ktc",
-       kExampleCSV,
-       {"{dir}/in.ktc", "{dir}/out.ktf", "--from", "Foo"},
-       "kivo: dictionary reader ID \"Foo\" ,not registered!\n"},
-      {"unknown writer",
-       "in.ktc",
-       kExampleCSV,
-       {"{dir}/in.ktc", "{dir}/out.ktf", "--to", "Bar"},
-       "kivo: dictionary reader ID \"Bar\" ,not registered!\n"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -275,6 +278,145 @@ TEST_F(Convert, ALargeSourceShowsNoProgressWhenTheErrorStreamIsNoTerminal) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(ReadFile("large.ktf"), dfm);
+}
+
+// The values and null flags of every record of `reader`, field by field.
+std::vector<std::vector<TFieldValue>> Values(IDataRead& reader) {
+  std::vector<std::vector<TFieldValue>> records;
+  for (reader._First(); !reader._Eof(); reader._Next()) {
+    records.emplace_back();
+    for (int i = 0; i < reader._GetFieldCount(); ++i)
+      records.back().push_back({reader._GetFieldValue(i), reader._FieldIsNull(i)});
+  }
+  return records;
+}
+
+TEST_F(Convert, OrdinaryCsvBecomesADictionaryThatReadsBackTheSame) {
+  // As a spreadsheet writes it: a byte-order mark, LF line ends, quotes only where needed.
+  const std::string csv =
+      "\xEF\xBB\xBF"
+      "DDKey,CodePage,SeqNo,DisplayValue\n"
+      "\"Open, then close\",65001,,\"\"\"Quoted\"\" text\"\n"
+      "50%,65001,1,100%% sure %n %0\n"
+      "\"Two\nlines\",65001,\"\",\"Zwei\r\nZeilen\"\n"
+      "  Leading spaces,65001,, f\xC3\xBChrende Leerzeichen\n"
+      "Empty,65001,,\"\"\n"
+      "Null,65001,,\n";
+  WriteFile("sheet.csv", csv);
+  RunResult result = Run({"convert", "{dir}/sheet.csv", "{dir}/de.ktc"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+
+  TRecordTable expected = ReadCsv(csv, "sheet.csv");
+  ASSERT_EQ(expected.Size(), 6u);
+  TFileStream file(Path("de.ktc"), fmOpenRead);
+  TTextCSVStreamDDReader dictionary(file);
+  ASSERT_EQ(dictionary._GetFieldCount(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(dictionary._GetFieldName(i), expected.Fields()[i]);
+  EXPECT_EQ(Values(dictionary), Values(expected));
+
+  // Back to CSV: every value quoted, a null one empty, CR LF line ends, no byte-order mark; and
+  // that reads as the same dictionary again.
+  result = Run({"convert", "{dir}/de.ktc", "{dir}/back.csv"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ReadFile("back.csv"),
+            "\"DDKey\",\"CodePage\",\"SeqNo\",\"DisplayValue\"\r\n"
+            "\"Open, then close\",\"65001\",,\"\"\"Quoted\"\" text\"\r\n"
+            "\"50%\",\"65001\",\"1\",\"100%% sure %n %0\"\r\n"
+            "\"Two\nlines\",\"65001\",\"\",\"Zwei\r\nZeilen\"\r\n"
+            "\"  Leading spaces\",\"65001\",,\" f\xC3\xBChrende Leerzeichen\"\r\n"
+            "\"Empty\",\"65001\",,\"\"\r\n"
+            "\"Null\",\"65001\",,\r\n");
+  result = Run({"convert", "{dir}/back.csv", "{dir}/again.ktc", "--from", "CSV"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ReadFile("again.ktc"), ReadFile("de.ktc"));
+}
+
+TEST_F(Convert, ASourceNothingCouldBeReadFromIsRefusedUnlessForced) {
+  struct Case {
+    const char* name;
+    std::string in_name;
+    std::string in_bytes;
+    std::string err;
+    int forced_status = 0;        // with --force
+    std::string forced_err = "";  // with --force
+  };
+  const std::string force = "; --force converts it all the same\n";
+  const std::vector<Case> cases = {
+      {"CSV flavour with bare LF line ends", "in.ktc",
+       "\"DDKey\",\"CodePage\",\"SeqNo\",\"DisplayValue\",\n\"File\",\"936\",,\"Datei\",\n",
+       "kivo: found no record in \"{dir}/in.ktc\": a KivoTextCSV dictionary's lines end with a "
+       "separator after the last field and CR LF" +
+           force},
+      {"binary ending inside a record", "in.kbf", ExampleBinary() + Int32LE(4) + "Fi",
+       "kivo: \"{dir}/in.kbf\" ends inside a record: its last 6 bytes, after 2 complete records, "
+       "are not a record" +
+           force},
+      {"binary with no complete record", "in.kbf", ExampleBinary().substr(0, 58),
+       "kivo: \"{dir}/in.kbf\" ends inside a record: its last 4 bytes, after 0 complete records, "
+       "are not a record" +
+           force},
+      {"ordinary CSV without the dictionary's fields", "in.csv",
+       "Key,Language,Text\nFile,de,Datei\n",
+       "kivo: \"{dir}/in.csv\" has no field \"DDKey\", which a dictionary needs (its fields: "
+       "\"Key\", \"Language\", \"Text\")" +
+           force},
+      {"an empty file", "in.ktf", "",
+       "kivo: \"{dir}/in.ktf\" has no field \"DDKey\", which a dictionary needs (its fields: "
+       "none)" +
+           force,
+       // Forced, it is written as the empty file, which reads back as no fields and no records.
+       0, ""},
+      {"a PO file whose entries are all untranslated", "in.po", "msgid \"File\"\nmsgstr \"\"\n",
+       "kivo: nothing to convert: left out 1 untranslated entry of \"{dir}/in.po\" "
+       "(--untranslated to keep them)" +
+           force,
+       0, "kivo: left out 1 untranslated entry of \"{dir}/in.po\" (--untranslated to keep them)\n"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    WriteFile(row.in_name, row.in_bytes);
+    std::vector<std::string> args = {"convert", Path(row.in_name), Path("out.ktc")};
+    if (row.in_name == "in.po") args.insert(args.end(), {"--codepage", "1252"});
+    RunResult result = Run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, Expand(row.err));
+    EXPECT_EQ(Files(), std::vector<std::string>{row.in_name});
+
+    args.push_back("--force");
+    result = Run(args);
+    EXPECT_EQ(result.status, row.forced_status);
+    EXPECT_EQ(result.err, Expand(row.forced_err));
+    EXPECT_EQ(fs::exists(Path("out.ktc")), row.forced_status == 0);
+  }
+}
+
+TEST_F(Convert, AFileThatWouldReadBackDifferentIsNotWritten) {
+  // The CSV flavour pairs quotes from the left, so a value of nothing but quotes is the one it
+  // may not read back as written: the writer refuses it, naming the record and the field, and
+  // OUT stays as it was.
+  for (const std::string quotes : {"\"", "\"\"", "\"\"\""}) {
+    SCOPED_TRACE(quotes);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    TRecordTable table({"DDKey", "CodePage", "SeqNo", "DisplayValue"});
+    table.Add({{"Quote", false}, {"1252", false}, kNull, {quotes, false}});
+    TMemoryStream binary;
+    _SaveDataToBinaryStream(table, binary, nullptr);
+    WriteFile("in.kbf", std::string(binary.Bytes()));
+    WriteFile("out.ktc", "old contents");
+    const RunResult result = Run({"convert", "{dir}/in.kbf", "{dir}/out.ktc"});
+    {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err,
+                Expand("kivo: Value made only of quote characters cannot be written to a CSV "
+                       "text dictionary: field \"DisplayValue\", record 1 in \"{dir}/out.ktc\"\n"));
+      EXPECT_EQ(ReadFile("out.ktc"), "old contents");
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"in.kbf", "out.ktc"}));
+  }
 }
 
 }  // namespace

@@ -229,8 +229,9 @@ TEST_F(Info, Errors) {
        "\"{dir}/bad.kbf\"\n"},
       {"unknown reader",
        {"{dir}/bad.kbf", "--reader", "Foo"},
-       1,
-       "kivo: dictionary reader ID \"Foo\" ,not registered!\n"},
+       2,
+       "kivo: unknown dictionary format \"Foo\" for --reader (known: KivoBinary, KivoTextCSV, "
+       "KivoTextDFM)\nTry 'kivo info --help'.\n"},
       {"unknown extension",
        {"{dir}/bad.txt"},
        2,

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -28,6 +30,37 @@ namespace kivo::tool {
 inline const std::string& kExampleCSV = testing::kCsvExample;
 inline const std::string& kExampleDFM = testing::kDfmExample;
 inline const std::string& ExampleBinary() { return testing::kBinaryExample; }
+
+// What a command of the system's shell gave: its exit status and its standard output and error,
+// in the order written.
+struct ShellResult {
+  int status;
+  std::string output;
+};
+
+// Runs `command` with /bin/sh.
+inline ShellResult Shell(const std::string& command) {
+  ShellResult result{-1, ""};
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// True when the program `name` is on the PATH.
+inline bool HaveProgram(const std::string& name) {
+  return Shell("command -v " + name + " >/dev/null").status == 0;
+}
+
+// `path` quoted for the shell.
+inline std::string ShellQuoted(const std::string& path) {
+  std::string quoted = "'";
+  for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
 
 // What a command line gave.
 struct RunResult {

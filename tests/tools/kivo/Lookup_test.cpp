@@ -108,9 +108,10 @@ TEST_F(Lookup, ErrorsNameTheirSubject) {
        "byte 0 in \"{dir}/example.ktc\"\n"},
       {"unknown reader",
        {"{dir}/example.ktc", "File", "--reader", "Foo"},
-       1,
+       2,
        "",
-       "kivo: dictionary reader ID \"Foo\" ,not registered!\n"},
+       "kivo: unknown dictionary format \"Foo\" for --reader (known: KivoBinary, KivoTextCSV, "
+       "KivoTextDFM)\nTry 'kivo lookup --help'.\n"},
       {"unknown extension",
        {"{dir}/example.dat", "File"},
        2,

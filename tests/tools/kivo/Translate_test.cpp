@@ -575,8 +575,10 @@ TEST_F(Translate, UnreadableFormsAreErrorsNamingFileAndLine) {
             Expand("kivo: Cannot open file \"{dir}/None.dfm\". No such file or directory\n"));
   const RunResult reader = Run(
       {"translate", "{dir}/MainForm.dfm", "--dict", "{dir}/Foreign.ktc", "--reader", "KivoXML"});
-  EXPECT_EQ(reader.status, 1);
-  EXPECT_EQ(reader.err, "kivo: dictionary reader ID \"KivoXML\" ,not registered!\n");
+  EXPECT_EQ(reader.status, 2);
+  EXPECT_EQ(reader.err,
+            "kivo: unknown dictionary format \"KivoXML\" for --reader (known: KivoBinary, "
+            "KivoTextCSV, KivoTextDFM)\nTry 'kivo translate --help'.\n");
 }
 
 // A warning line of the tool.
