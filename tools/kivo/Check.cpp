@@ -11,6 +11,7 @@
 #include "kivo/rtl/Stream.h"
 #include "tools/kivo/Commands.h"
 #include "tools/kivo/DictionaryCheck.h"
+#include "tools/kivo/FormTexts.h"
 #include "tools/kivo/Options.h"
 
 namespace kivo::tool {
@@ -101,17 +102,16 @@ constexpr const char* kCheckUsage =
     "                  many each DICT answers under --codepage and --seqno (a line after the\n"
     "                  code pages), and the ones it lacks\n";
 
-constexpr const char* SFormNotYet = "option \"--form\" is not available yet";
-
-// The texts that the walk of the form file `form` looks up in a dictionary, in the order it
-// looks them up, into `texts`. Returns false while the tool cannot collect them.
-// Throws: what reading the form raises (EFOpenError …).
-// TODO(lead): collect them with the form-text collector (FormTexts.h) once it is merged, and
-// let RunCheck accept --form.
-bool CollectFormTexts(const std::string& form, std::vector<std::string>& texts) {
-  static_cast<void>(form);
-  texts.clear();
-  return false;
+// The texts that translating the form file `form` looks up in a dictionary, in the order first
+// asked (FormTexts.h), read leniently as `kivo translate` reads it.
+// Throws: what reading the form raises (EFOpenError, EFormFileError …).
+std::vector<std::string> FormKeys(const std::string& form, const CommandLine& line) {
+  TFormTextOptions options;
+  options.code_page = line.Option("--codepage");
+  options.seq_no = line.Option("--seqno");
+  std::vector<std::string> keys;
+  for (TExtractedText& text : CollectFormTexts(form, options)) keys.push_back(std::move(text.key));
+  return keys;
 }
 
 // Checks one dictionary; writes its report and, for each form, what it answers. Returns the
@@ -170,14 +170,11 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   TKivoCore core;
   std::vector<std::vector<std::string>> form_texts;  // the texts of each --form, in order
   for (const std::string& form : line.Values("--form")) {
-    form_texts.emplace_back();
-    bool collected = false;
     try {
-      collected = CollectFormTexts(form, form_texts.back());
+      form_texts.push_back(FormKeys(form, line));
     } catch (const std::exception& e) {
       return Failure(err, WithFileName(e.what(), form));
     }
-    if (!collected) return UsageError(err, "check", SFormNotYet);
   }
   int status = kExitSuccess;
   for (size_t i = 0; i < line.arguments.size(); ++i) {

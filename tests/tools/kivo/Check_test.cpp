@@ -446,9 +446,6 @@ TEST_F(Check, UsageErrors) {
       {"unknown option",
        {"check", "a.ktc", "--fix"},
        "kivo: unknown option \"--fix\"\nTry 'kivo check --help'.\n"},
-      {"--form before the form texts can be collected",
-       {"check", "a.ktc", "--form", "Main.dfm"},
-       "kivo: option \"--form\" is not available yet\nTry 'kivo check --help'.\n"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -587,6 +584,40 @@ TEST(CheckCoverage, CountsTheTextsADictionaryAnswers) {
   const TFormCoverage second = CoverTexts(texts, report.index, "1252", "2");
   EXPECT_EQ(second.answered, 1);
   EXPECT_EQ(second.missing, (std::vector<std::string>{"&File", "&Edit", "&Help", "Cancel"}));
+}
+
+TEST_F(Check, AFormsTextsAreCountedAgainstEachDictionary) {
+  // The shipped form and its German dictionary: the walk asks for every text of the form, and
+  // the dictionary answers all but the menu separators' "-".
+  const std::string examples =
+      (fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "examples" /
+       "forms")
+          .string();
+  const std::string form = examples + "/MainForm.dfm";
+  std::string german = ReadFile(examples + "/German.ktc");
+  const std::string record = "\"Ready\",\"65001\",,\"Bereit\",\r\n";
+  ASSERT_NE(german.find(record), std::string::npos);
+  WriteFile("de.ktc", german);
+  german.erase(german.find(record), record.size());
+  WriteFile("short.ktc", german);
+
+  const RunResult result =
+      Run({"check", "{dir}/de.ktc", "{dir}/short.ktc", "--form", form, "--codepage", "65001"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("  form \"" + form +
+                            "\": 64 texts, 63 answered, 1 missing (code page \"65001\", sequence "
+                            "number \"\")\n    missing \"-\"\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("  form \"" + form +
+                            "\": 64 texts, 62 answered, 2 missing (code page \"65001\", sequence "
+                            "number \"\")\n    missing \"-\"\n    missing \"Ready\"\n"),
+            std::string::npos)
+      << result.out;
+
+  const RunResult broken = Run({"check", "{dir}/de.ktc", "--form", "{dir}/none.dfm"});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.err.find("none.dfm"), std::string::npos) << broken.err;
 }
 
 }  // namespace
