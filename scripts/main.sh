@@ -5,7 +5,8 @@
 # page; translates a form written by another application in lenient mode, with the warnings
 # about what it keeps, and shows that strict mode refuses it; and briefly describes, queries
 # (also by exit status) and converts the example dictionaries, comparing each result with the
-# shipped file byte for byte.
+# shipped file byte for byte; checks the shipped dictionaries, extracts the form's texts to a
+# gettext template and converts a dictionary to a PO file and back.
 # Any failure fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -132,4 +133,33 @@ done
 cmp "$work/example.ktf" "$examples/example.ktf"
 cmp "$work/example.kbf" "$examples/example.kbf"
 echo "converted the dictionaries between the formats and back: identical"
+
+# The translators' workflow: every shipped dictionary checks clean; the texts of the form go to a
+# gettext template that msgfmt accepts and that holds every text translate changes; German.ktc
+# becomes a PO file and back, unchanged; and the German dictionary answers what the form asks.
+echo "== kivo check, extract and PO files"
+"$kivo" check --strict "$forms"/*.ktc "$forms"/*.ktf "$forms"/*.kbf "$examples"/*.kt? \
+  "$examples"/*.kbf >"$work/check.txt" || { cat "$work/check.txt"; fail "kivo check failed"; }
+grep -c "0 errors, 0 warnings" "$work/check.txt" | sed 's/$/ dictionaries: no errors, no warnings/'
+"$kivo" extract "$forms/MainForm.dfm" -o "$work/MainForm.pot"
+# (msgfmt warns that a template's header fields have their initial values, as they should.)
+msgfmt --check -o /dev/null "$work/MainForm.pot" 2>&1 | grep -v "still has the initial default" || true
+[[ ${PIPESTATUS[0]} -eq 0 ]] || fail "msgfmt --check refused MainForm.pot"
+echo "msgfmt --check accepts MainForm.pot: $(grep -c '^msgid "[^"]' "$work/MainForm.pot") texts"
+"$kivo" translate "$forms/MainForm.dfm" --use German --codepage 65001 --list |
+  # The old text of each line; a tree node's text without its level, a list row cell by cell.
+  sed -E -e 's/^[^:]*(Nodes\[[0-9]+\]): "[0-9]+:/\1: "/' -e 's/^[^:]*: "(.*)" -> ".*"$/\1/' |
+  sed 's/\\t/\n/g' | sort -u >"$work/changed.txt"
+while IFS= read -r text; do
+  grep -qxF "msgid \"$text\"" "$work/MainForm.pot" || fail "\"$text\" is missing in MainForm.pot"
+done <"$work/changed.txt"
+echo "every text translate changes is in MainForm.pot ($(wc -l <"$work/changed.txt") texts)"
+"$kivo" convert "$forms/German.ktc" "$work/German.po" --codepage 65001
+msgfmt --check --statistics -o /dev/null "$work/German.po" 2>&1 |
+  grep -v "still has the initial default" || true
+[[ ${PIPESTATUS[0]} -eq 0 ]] || fail "msgfmt --check refused German.po"
+"$kivo" convert "$work/German.po" "$work/German.ktc" --codepage 65001
+cmp "$forms/German.ktc" "$work/German.ktc"
+echo "German.ktc -> German.po -> German.ktc: identical"
+"$kivo" check "$forms/German.ktc" --form "$forms/MainForm.dfm" --codepage 65001
 echo "main.sh: done"
