@@ -143,8 +143,14 @@ echo "== kivo check, extract and PO files"
 grep -c "0 errors, 0 warnings" "$work/check.txt" | sed 's/$/ dictionaries: no errors, no warnings/'
 "$kivo" extract "$forms/MainForm.dfm" -o "$work/MainForm.pot"
 # (msgfmt warns that a template's header fields have their initial values, as they should.)
-msgfmt --check -o /dev/null "$work/MainForm.pot" 2>&1 | grep -v "still has the initial default" || true
-[[ ${PIPESTATUS[0]} -eq 0 ]] || fail "msgfmt --check refused MainForm.pot"
+msgfmt_check() {
+  msgfmt --check "$@" -o /dev/null >"$work/msgfmt.txt" 2>&1 || {
+    cat "$work/msgfmt.txt"
+    fail "msgfmt --check refused ${*: -1}"
+  }
+  grep -v "still has the initial default" "$work/msgfmt.txt" || true
+}
+msgfmt_check "$work/MainForm.pot"
 echo "msgfmt --check accepts MainForm.pot: $(grep -c '^msgid "[^"]' "$work/MainForm.pot") texts"
 "$kivo" translate "$forms/MainForm.dfm" --use German --codepage 65001 --list |
   # The old text of each line; a tree node's text without its level, a list row cell by cell.
@@ -155,9 +161,7 @@ while IFS= read -r text; do
 done <"$work/changed.txt"
 echo "every text translate changes is in MainForm.pot ($(wc -l <"$work/changed.txt") texts)"
 "$kivo" convert "$forms/German.ktc" "$work/German.po" --codepage 65001
-msgfmt --check --statistics -o /dev/null "$work/German.po" 2>&1 |
-  grep -v "still has the initial default" || true
-[[ ${PIPESTATUS[0]} -eq 0 ]] || fail "msgfmt --check refused German.po"
+msgfmt_check --statistics "$work/German.po"
 "$kivo" convert "$work/German.po" "$work/German.ktc" --codepage 65001
 cmp "$forms/German.ktc" "$work/German.ktc"
 echo "German.ktc -> German.po -> German.ktc: identical"
