@@ -280,10 +280,12 @@ class CollectingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
+      std::string name = run.benchmark_name();
+      name = name.substr(0, name.find("/iterations"));
       const auto comp = run.counters.find("ns/comp");
-      if (comp != run.counters.end()) per_component[run.benchmark_name()] = comp->second.value;
+      if (comp != run.counters.end()) per_component[name] = comp->second.value;
       const auto text = run.counters.find("ns/text");
-      if (text != run.counters.end()) per_text[run.benchmark_name()] = text->second.value;
+      if (text != run.counters.end()) per_text[name] = text->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
