@@ -20,6 +20,12 @@ unsigned char FoldAscii(char ch) {
   return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
 
+// Makes room for one more element, growing geometrically (reserve(size + 1) alone would copy
+// the whole list on every insertion).
+void RoomForOneMore(std::vector<TComponent*>& list) {
+  if (list.size() == list.capacity()) list.reserve(std::max<size_t>(8, 2 * list.size()));
+}
+
 }  // namespace
 
 TComponentWork ComponentWork() { return work; }
@@ -177,8 +183,8 @@ void TComponent::InsertComponent(TComponent* component) {
   ValidateRename(component, std::string(), component->name_);
   // Everything that can fail comes first: the room, then the name's entry (its key views the
   // component's name, which does not change on the way).
-  components_.reserve(components_.size() + 1);
-  if (component->receives_inserts_) insert_receivers_.reserve(insert_receivers_.size() + 1);
+  RoomForOneMore(components_);
+  if (component->receives_inserts_) RoomForOneMore(insert_receivers_);
   if (!component->name_.empty()) names_.emplace(component->name_, component);
   if (component->owner_ != nullptr) component->owner_->RemoveComponent(component);
   component->serial_ = next_serial_++;
