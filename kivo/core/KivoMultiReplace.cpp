@@ -1,5 +1,7 @@
 #include "kivo/core/KivoMultiReplace.h"
 
+#include <unordered_map>
+
 #include "kivo/core/KivoMultiClassMethod.h"
 #include "kivo/rtl/controls/Controls.h"
 #include "kivo/rtl/controls/Forms.h"
@@ -28,11 +30,58 @@ struct TLanguageSettings {
   bool ReplaceFont() const { return replace_font; }
 };
 
+// The handler of each class a walk meets. The registry's nearest-class lookup tests the class's
+// ancestry against every registered root and down a chain; run for every object, it took a third
+// of a walk. A walk (RunSteps, nested ones included) resolves each class once: the handler the
+// registry gives when the walk first meets the class serves the whole walk. The procedures are
+// kept, not the entries, so a registry changed meanwhile leaves nothing dangling.
+class THandlerCache {
+ public:
+  THandlerCache() : storage_(KivoClassMethodStorage) {}
+
+  // The handler of `cls` (null when none), from `storage`.
+  TClassMethodProc Find(const TMultiClassMethodStorage* storage, TClass cls) {
+    if (storage != storage_) return Lookup(storage, cls);  // the registry was replaced
+    auto [it, added] = procs_.try_emplace(cls, nullptr);
+    if (added) it->second = Lookup(storage, cls);
+    return it->second;
+  }
+
+  static TClassMethodProc Lookup(const TMultiClassMethodStorage* storage, TClass cls) {
+    const TClassMethod* entry = storage != nullptr ? storage->GetNearstClassMethod(cls) : nullptr;
+    return entry != nullptr ? entry->Proc() : nullptr;
+  }
+
+ private:
+  const TMultiClassMethodStorage* storage_;  // not owned; the registry at the walk's start
+  std::unordered_map<TClass, TClassMethodProc> procs_;
+};
+
+// The cache of the outermost walk in progress on this thread, or null.
+thread_local THandlerCache* walk_handlers = nullptr;
+
+// Installs a cache for the outermost walk; a nested walk uses the outer one's.
+class TWalkHandlers {
+ public:
+  TWalkHandlers() {
+    if (walk_handlers == nullptr) walk_handlers = &own_;
+  }
+  ~TWalkHandlers() {
+    if (walk_handlers == &own_) walk_handlers = nullptr;
+  }
+  TWalkHandlers(const TWalkHandlers&) = delete;
+  TWalkHandlers& operator=(const TWalkHandlers&) = delete;
+
+ private:
+  THandlerCache own_;
+};
+
 // The steps of one walk over `object` with `dd`, as ReplaceComWithOption describes them.
 // Settings is TMultiReplaceOption or TLanguageSettings; each value is read as its step begins.
 template <class Settings>
 void RunSteps(TCustomMultiDD& dd, TObject* object, const Settings& s, TReplaceSteps steps,
               IMultiReplaceQuery* query, TReplaceList& list) {
+  const TWalkHandlers handlers;
   if (steps != TReplaceSteps::kOwnedAndSon && s.ReplaceSelf()) {
     dd.ReplaceCom(object, s.CodePage(), s.SeqNo(), s.Font(), s.ReplaceFont(), list);
   }
@@ -100,13 +149,10 @@ bool TCustomMultiDD::ReplaceCom(TObject* object, const std::string& code_page,
     }
     if (replace_font && font != nullptr) control->SetFont(font);
   }
-  const TClassMethod* entry =
-      KivoClassMethodStorage != nullptr
-          ? KivoClassMethodStorage->GetNearstClassMethod(object->ClassType())
-          : nullptr;
-  if (entry != nullptr && entry->Proc() != nullptr) {
-    entry->Proc()(*this, object, code_page, seq_no, font);
-  }
+  const TClassMethodProc proc =
+      walk_handlers != nullptr ? walk_handlers->Find(KivoClassMethodStorage, object->ClassType())
+                               : THandlerCache::Lookup(KivoClassMethodStorage, object->ClassType());
+  if (proc != nullptr) proc(*this, object, code_page, seq_no, font);
   list.Add(object);
   return true;
 }

@@ -10,6 +10,41 @@ namespace kivo {
 // The component is named by its name, or by its class when it has none.
 constexpr const char* SInsertIntoOwnTree = "Cannot insert %s into its own tree";
 
+namespace {
+
+// Counted for ComponentWork.
+TComponentWork work;
+
+unsigned char FoldAscii(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+// Makes room for one more element, growing geometrically (reserve(size + 1) alone would copy
+// the whole list on every insertion).
+void RoomForOneMore(std::vector<TComponent*>& list) {
+  if (list.size() == list.capacity()) list.reserve(std::max<size_t>(8, 2 * list.size()));
+}
+
+}  // namespace
+
+TComponentWork ComponentWork() { return work; }
+
+size_t TComponent::TNameHash::operator()(std::string_view name) const {
+  // FNV-1a over the folded bytes.
+  uint64_t h = 14695981039346656037ULL;
+  for (char ch : name) {
+    h ^= FoldAscii(ch);
+    h *= 1099511628211ULL;
+  }
+  return static_cast<size_t>(h);
+}
+
+bool TComponent::TNameEqual::operator()(std::string_view a, std::string_view b) const {
+  ++work.name_comparisons;
+  return SameText(a, b);
+}
+
 KIVO_DESCRIBE_CLASS(TComponent) {
   // The name is written in the object header of a form file, not as a property.
   b.String("Name", &TComponent::Name, &TComponent::SetName).Stored(false);
@@ -46,16 +81,36 @@ TComponent* TComponent::Components(int index) const {
 int TComponent::ComponentIndex() const {
   if (owner_ == nullptr) return -1;
   const auto& list = owner_->components_;
-  auto it = std::find(list.begin(), list.end(), this);
+  auto it = owner_->Find(this);
   return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+std::vector<TComponent*>::const_iterator TComponent::Find(const TComponent* component) const {
+  auto it =
+      std::lower_bound(components_.begin(), components_.end(), component->serial_,
+                       [](const TComponent* c, uint64_t serial) { return c->serial_ < serial; });
+  return it != components_.end() && *it == component ? it : components_.end();
 }
 
 TComponent* TComponent::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
-  for (TComponent* c : components_) {
-    if (AnsiSameText(c->name_, name)) return c;
+  // Names are unique in an owner unless a ValidateRename override allows otherwise; then the
+  // first inserted wins.
+  TComponent* found = nullptr;
+  auto [first, last] = names_.equal_range(name);
+  for (auto it = first; it != last; ++it) {
+    if (found == nullptr || it->second->serial_ < found->serial_) found = it->second;
   }
-  return nullptr;
+  return found;
+}
+
+TComponent::TNameIndex::node_type TComponent::ExtractName(const TComponent* component) {
+  if (component->name_.empty()) return {};
+  auto [first, last] = names_.equal_range(component->name_);
+  for (auto it = first; it != last; ++it) {
+    if (it->second == component) return names_.extract(it);
+  }
+  return {};
 }
 
 void TComponent::SetName(const std::string& name) {
@@ -64,12 +119,38 @@ void TComponent::SetName(const std::string& name) {
     throw EComponentError(FormatMessage(SInvalidName, {name}));
   }
   if (owner_ != nullptr) owner_->ValidateRename(this, name_, name);
-  name_ = name;
+  std::string new_name = name;
+  if (owner_ == nullptr) {
+    name_.swap(new_name);
+    return;
+  }
+  // The owner's index views the name: the entry leaves before the name changes and comes back
+  // with the new one. With room reserved, re-entering a kept entry cannot fail.
+  TNameIndex& names = owner_->names_;
+  // (reserve only when short of room: libstdc++'s reserve also shrinks a larger table)
+  if (static_cast<float>(names.size() + 1) >
+      names.max_load_factor() * static_cast<float>(names.bucket_count())) {
+    names.reserve(names.size() + 1);
+  }
+  TNameIndex::node_type entry = owner_->ExtractName(this);
+  name_.swap(new_name);
+  if (name_.empty()) return;
+  if (entry.empty()) {
+    try {
+      names.emplace(name_, this);
+    } catch (...) {
+      name_.swap(new_name);
+      throw;
+    }
+  } else {
+    entry.key() = name_;
+    names.insert(std::move(entry));
+  }
 }
 
 void TComponent::ValidateRename(TComponent* component, const std::string& current,
                                 const std::string& new_name) const {
-  if (new_name.empty() || AnsiSameText(current, new_name)) return;
+  if (new_name.empty() || SameText(current, new_name)) return;
   TComponent* other = FindComponent(new_name);
   if (other != nullptr && other != component) {
     throw EComponentError(FormatMessage(SDuplicateName, {new_name}));
@@ -100,11 +181,38 @@ void TComponent::InsertComponent(TComponent* component) {
   }
   if (component->owner_ == this) return;
   ValidateRename(component, std::string(), component->name_);
+  // Everything that can fail comes first: the room, then the name's entry (its key views the
+  // component's name, which does not change on the way).
+  RoomForOneMore(components_);
+  if (component->receives_inserts_) RoomForOneMore(insert_receivers_);
+  if (!component->name_.empty()) names_.emplace(component->name_, component);
   if (component->owner_ != nullptr) component->owner_->RemoveComponent(component);
+  component->serial_ = next_serial_++;
   components_.push_back(component);
   component->owner_ = this;
+  if (component->receives_inserts_) {
+    insert_receivers_.push_back(component);
+    MarkReceivesInserts();
+  }
   if (state_.Contains(csDesigning)) component->SetDesigning(true);
   Notification(component, opInsert);
+}
+
+void TComponent::ReceiveInsertNotifications() { MarkReceivesInserts(); }
+
+void TComponent::MarkReceivesInserts() {
+  for (TComponent* c = this; c != nullptr && !c->receives_inserts_; c = c->owner_) {
+    if (c->owner_ != nullptr) c->owner_->AddInsertReceiver(c);
+    c->receives_inserts_ = true;
+  }
+}
+
+void TComponent::AddInsertReceiver(TComponent* component) {
+  // Usually the last inserted; an earlier one when a class asks late.
+  auto it =
+      std::upper_bound(insert_receivers_.begin(), insert_receivers_.end(), component->serial_,
+                       [](uint64_t serial, const TComponent* c) { return serial < c->serial_; });
+  insert_receivers_.insert(it, component);
 }
 
 void TComponent::RemoveComponent(TComponent* component) {
@@ -114,8 +222,10 @@ void TComponent::RemoveComponent(TComponent* component) {
 }
 
 void TComponent::Unlink(TComponent* component) {
-  auto it = std::find(components_.begin(), components_.end(), component);
+  auto it = Find(component);
   if (it != components_.end()) components_.erase(it);
+  ExtractName(component);
+  if (component->receives_inserts_) std::erase(insert_receivers_, component);
   component->owner_ = nullptr;
 }
 
@@ -125,6 +235,8 @@ void TComponent::DestroyComponents() {
   while (!components_.empty()) {
     TComponent* c = components_.back();
     components_.pop_back();
+    ExtractName(c);
+    if (!insert_receivers_.empty() && insert_receivers_.back() == c) insert_receivers_.pop_back();
     c->owner_ = nullptr;
     delete c;
   }
@@ -154,12 +266,14 @@ void TComponent::RemoveFreeNotification(TComponent* component) {
 void TComponent::RemoveNotifyPeer(TComponent* component) { std::erase(free_notifies_, component); }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
+  ++work.notifications;
   if (operation == opRemove && component != nullptr) RemoveFreeNotification(component);
   // The list may change while the report travels (a receiver may destroy a component): walk it
   // from the end and re-check the bound each time.
-  for (size_t i = components_.size(); i > 0; --i) {
-    if (i > components_.size()) continue;
-    components_[i - 1]->Notification(component, operation);
+  const std::vector<TComponent*>& list = operation == opInsert ? insert_receivers_ : components_;
+  for (size_t i = list.size(); i > 0; --i) {
+    if (i > list.size()) continue;
+    list[i - 1]->Notification(component, operation);
   }
 }
 

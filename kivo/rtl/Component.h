@@ -12,9 +12,20 @@
 //   a->SetName("Button1");
 //   form.FindComponent("BUTTON1");     // == a (names ignore letter case)
 //
-// Construction: the constructor inserts the component into its owner, so the owner and its
-// components receive `Notification(c, opInsert)` while `c` is still being constructed (only its
-// TComponent part exists then): a receiver may store or compare the pointer, nothing more.
+// Construction: the constructor inserts the component into its owner, so the owner and those of
+// its components that receive insertions get `Notification(c, opInsert)` while `c` is still
+// being constructed (only its TComponent part exists then): a receiver may store or compare the
+// pointer, nothing more.
+//
+// Notifications: a removal is reported to the owner and to everything it owns, recursively. An
+// insertion is reported to the owner and, below it, only to the components whose class asked for
+// insertions (ReceiveInsertNotifications) and to the owners on their way: most components ignore
+// insertions, and telling every one of them made building a tree of n components cost n^2.
+//
+// Cost: an owner indexes its components by name (a hash of the name with the ASCII letters
+// folded, CompareText semantics), so FindComponent, naming and inserting a component take
+// constant time on average; removing one early costs the owner's count (every component hears
+// of a removal); destroying an owner costs its count.
 //
 // Destruction: a derived class whose members its owned components may use while they are being
 // destroyed calls `Destroying()` and `DestroyComponents()` first in its own destructor; the
@@ -24,7 +35,10 @@
 // Threads: components belong to the user-interface thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "kivo/rtl/Persistent.h"
@@ -118,26 +132,70 @@ class TComponent : public TPersistent {
   void RemoveFreeNotification(TComponent* component);
 
   // Reports an insertion or a removal of `component`. The base forgets a removed component's
-  // free-notification request and passes the report on to every owned component. Overrides call
-  // the inherited Notification and must not throw.
+  // free-notification request and passes a removal on to every owned component, an insertion to
+  // the owned components that receive insertions (see ReceiveInsertNotifications). Overrides
+  // call the inherited Notification and must not throw.
   virtual void Notification(TComponent* component, TOperation operation);
 
  protected:
+  // Makes this component receive `Notification(c, opInsert)` for every component inserted into
+  // its owner or into an owner above it, as it receives every removal. A class whose
+  // Notification acts on insertions calls it in its constructor; without it the component hears
+  // only of insertions into itself.
+  void ReceiveInsertNotifications();
+
   // Checks that `component` may be renamed from `current` to `new_name` within this owner.
   // Throws: EComponentError "A component named X already exists".
   virtual void ValidateRename(TComponent* component, const std::string& current,
                               const std::string& new_name) const;
 
  private:
+  // Names compared as CompareText compares them: the ASCII letters folded, nothing else.
+  struct TNameHash {
+    size_t operator()(std::string_view name) const;
+  };
+  struct TNameEqual {
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  // Keys view the components' own names; an entry leaves before its name changes.
+  using TNameIndex = std::unordered_multimap<std::string_view, TComponent*, TNameHash, TNameEqual>;
+
   void Unlink(TComponent* component);
   void RemoveNotifyPeer(TComponent* component);
+  // The position of `component` in components_ (found by its serial), or end.
+  std::vector<TComponent*>::const_iterator Find(const TComponent* component) const;
+  // Takes `component`'s entry out of names_; it must be there when its name is not empty.
+  TNameIndex::node_type ExtractName(const TComponent* component);
+  // Enters owned `component` into insert_receivers_, at its place.
+  void AddInsertReceiver(TComponent* component);
+  // Marks this component and the owners above it as receiving insertions.
+  void MarkReceivesInserts();
 
   TComponent* owner_ = nullptr;             // not owned
-  std::vector<TComponent*> components_;     // owned, in insertion order
+  std::vector<TComponent*> components_;     // owned, in insertion order (ascending serial_)
   std::vector<TComponent*> free_notifies_;  // not owned; each also lists this component
+  // The owned components with receives_inserts_ set, in the order of components_.
+  std::vector<TComponent*> insert_receivers_;
+  TNameIndex names_;  // the named owned components, by name
   std::string name_;
   int tag_ = 0;
   TComponentState state_;
+  // Set when the class asked for insertions or something this component owns (or owned)
+  // receives them; then the owner lists it in insert_receivers_. Never cleared: a component
+  // told of insertions it ignores is harmless.
+  bool receives_inserts_ = false;
+  uint64_t serial_ = 0;       // the order of insertion into the owner
+  uint64_t next_serial_ = 0;  // the serial of the next component inserted into this one
 };
+
+// Work that components did, counted for tests that check what building a tree costs: the runs
+// of TComponent::Notification and the names compared when an owner looks a name up. Counts
+// since the program started.
+// Threads: as components.
+struct TComponentWork {
+  uint64_t notifications = 0;
+  uint64_t name_comparisons = 0;
+};
+TComponentWork ComponentWork();
 
 }  // namespace kivo

@@ -501,6 +501,31 @@ TEST_F(Walk, AHandlerErrorLeavesTheWalkAndKeepsWhatWasTranslated) {
   EXPECT_FALSE(list.Contains(label));
 }
 
+// Counts its calls; the first takes TButton's entry out of the registry.
+int self_removing_calls = 0;
+void SelfRemovingHandler(IDataLocate&, TObject*, const std::string&, const std::string&, TFont*) {
+  if (self_removing_calls++ == 0) {
+    KivoClassMethodStorage->UnRegisterClassMethod(TButton::StaticClass());
+  }
+}
+
+TEST_F(Walk, AWalkKeepsTheHandlerItFoundForAClassWhileTheRegistryChanges) {
+  dd_ = MakeDictionary({"A", "B"});
+  auto* a = Control<TButton>(&form_, &form_, "A");
+  auto* b = Control<TButton>(&form_, &form_, "B");
+  self_removing_calls = 0;
+  ScopedHandler handler(TButton::StaticClass(), SelfRemovingHandler);
+  WalkForm(&form_);
+  EXPECT_EQ(self_removing_calls, 2);  // the second button too, its entry gone meanwhile
+  EXPECT_EQ(a->Text(), "A");
+  EXPECT_EQ(b->Text(), "B");
+  // The next walk asks the registry again: the ancestor's handler translates.
+  WalkForm(&form_);
+  EXPECT_EQ(self_removing_calls, 2);
+  EXPECT_EQ(a->Text(), "A'");
+  EXPECT_EQ(b->Text(), "B'");
+}
+
 TEST_F(Walk, ActionListsAreTranslatedOnceTheirHandlerIsRegistered) {
   dd_ = MakeDictionary({"Save", "Save hint"});
   auto build = [this](TForm& form) {

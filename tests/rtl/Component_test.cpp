@@ -19,7 +19,9 @@ class TProbe : public TComponent {
   KIVO_CLASS(TProbe, TComponent)
 
   explicit TProbe(TComponent* owner, std::vector<std::string>* log = nullptr)
-      : TComponent(owner), log_(log) {}
+      : TComponent(owner), log_(log) {
+    ReceiveInsertNotifications();
+  }
   ~TProbe() override {
     Destroying();
     if (log_ != nullptr) log_->push_back("~" + Name());
@@ -276,6 +278,126 @@ TEST(Component, InsertComponentChecksNamesAndTrees) {
   form.InsertComponent(clash);
   EXPECT_EQ(clash->Owner(), &form);
   EXPECT_EQ(other.ComponentCount(), 0);
+}
+
+// Counts the insertions it hears of; asks for them unless told not to.
+class TInsertCounter : public TComponent {
+  KIVO_CLASS(TInsertCounter, TComponent)
+
+  explicit TInsertCounter(TComponent* owner, bool receive = true) : TComponent(owner) {
+    if (receive) ReceiveInsertNotifications();
+  }
+  void Notification(TComponent* c, TOperation op) override {
+    Inherited::Notification(c, op);
+    if (op == opInsert && c != this) ++inserts;
+  }
+  int inserts = 0;
+};
+
+KIVO_DEFINE_CLASS(TInsertCounter) {}
+
+TEST(Component, BuildingATreeCostsWorkLinearInItsSize) {
+  // A form that owns groups of 100 named components, and watchers of insertions: one beside the
+  // groups, one inside the first group. Each component is looked up by name once, as a reader
+  // does before it names a new one.
+  struct Cost {
+    double notifications;  // per component
+    double comparisons;    // per component
+  };
+  auto build = [](int n) {
+    TComponent form(nullptr);
+    auto* top = new TInsertCounter(&form);
+    TComponent* group = nullptr;
+    TInsertCounter* nested = nullptr;
+    const TComponentWork before = ComponentWork();
+    for (int i = 0; i < n; ++i) {
+      const std::string name = "C" + std::to_string(i);
+      if (i % 100 == 0) {
+        group = new TComponent(&form);
+        if (nested == nullptr) nested = new TInsertCounter(group);
+      }
+      EXPECT_EQ(form.FindComponent(name), nullptr);
+      auto* c = new TComponent(i % 2 == 0 ? &form : group);
+      c->SetName(name);
+    }
+    const TComponentWork after = ComponentWork();
+    // Every watcher still hears of every insertion it heard of before: the top one of those
+    // into the form, the nested one (created in the first group) also of those into its group.
+    const int groups = (n + 99) / 100;
+    EXPECT_EQ(top->inserts, n / 2 + groups);
+    EXPECT_EQ(nested->inserts, n / 2 + (groups - 1) + 50);
+    EXPECT_EQ(form.FindComponent("c0")->Name(), "C0");
+    return Cost{static_cast<double>(after.notifications - before.notifications) / n,
+                static_cast<double>(after.name_comparisons - before.name_comparisons) / n};
+  };
+  const Cost small = build(1000);
+  const Cost large = build(16000);
+  for (const Cost& cost : {small, large}) {
+    EXPECT_LE(cost.notifications, 4.0);
+    EXPECT_LE(cost.comparisons, 2.0);
+  }
+  EXPECT_LE(large.notifications, small.notifications * 1.1);
+  EXPECT_LE(large.comparisons, small.comparisons * 1.5 + 0.01);
+}
+
+TEST(Component, InsertionsReachReceiversWhereverTheyMove) {
+  TComponent form(nullptr);
+  TComponent other(nullptr);
+  auto* deaf = new TInsertCounter(&form, false);
+  auto* holder = new TComponent(&other);
+  auto* receiver = new TInsertCounter(holder);
+  new TComponent(&form);
+  EXPECT_EQ(deaf->inserts, 0);  // its class did not ask
+  EXPECT_EQ(receiver->inserts, 0);
+  // Moved under the form, the holder carries its receiver along; it hears of the move too.
+  form.InsertComponent(holder);
+  new TComponent(&form);
+  new TComponent(holder);
+  EXPECT_EQ(receiver->inserts, 3);
+  // Taken out again, it hears nothing more of the form.
+  form.RemoveComponent(holder);
+  new TComponent(&form);
+  EXPECT_EQ(receiver->inserts, 3);
+  delete holder;
+  // Destroying the form after its receivers have gone in either way stays sound.
+  auto* late = new TInsertCounter(&form);
+  delete late;
+  new TComponent(&form);
+}
+
+TEST(Component, NamesFollowRenamesAndRemovals) {
+  TComponent form(nullptr);
+  auto* a = new TComponent(&form);
+  auto* b = new TComponent(&form);
+  a->SetName("Button1");
+  a->SetName("Other");
+  EXPECT_EQ(form.FindComponent("BUTTON1"), nullptr);
+  EXPECT_EQ(form.FindComponent("other"), a);
+  b->SetName("button1");  // the old name is free again
+  EXPECT_EQ(form.FindComponent("Button1"), b);
+  a->SetName("");
+  EXPECT_EQ(form.FindComponent("Other"), nullptr);
+  b->SetName("Other");
+  EXPECT_EQ(form.FindComponent("OTHER"), b);
+  // Only ASCII letters fold: "_" and "^" are not letters of different case.
+  EXPECT_EQ(form.FindComponent("OTHER_"), nullptr);
+  // A component leaving its owner, by removal or destruction, takes its name along.
+  form.RemoveComponent(b);
+  EXPECT_EQ(form.FindComponent("Other"), nullptr);
+  a->SetName("Other");
+  TComponent other(nullptr);
+  other.InsertComponent(b);
+  EXPECT_EQ(other.FindComponent("other"), b);
+  delete b;
+  EXPECT_EQ(other.FindComponent("other"), nullptr);
+  auto* c = new TComponent(&form);
+  EXPECT_TRUE(Raises<EComponentError>([&] { c->SetName("OTHER"); },
+                                      "A component named OTHER already exists"));
+  form.DestroyComponents();
+  EXPECT_EQ(form.FindComponent("Other"), nullptr);
+  (new TComponent(&form))->SetName("Other");
+  EXPECT_EQ(form.ComponentCount(), 1);
+  EXPECT_EQ(form.Components(0)->ComponentIndex(), 0);
 }
 
 TEST(Component, StatesForDesigningAndLoading) {
