@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,26 @@ using testing::Raises;
 using Rows = std::vector<std::vector<std::string>>;
 const std::vector<std::string> kFields = {"DDKey", "CodePage", "SeqNo", "DisplayValue"};
 
+// A memory reader that tells the size of its source, as the stream readers do.
+class SizedMemoryReader : public MemoryReader, public ISourceSize {
+ public:
+  SizedMemoryReader(std::vector<std::string> names, Rows rows, size_t size)
+      : MemoryReader(std::move(names), std::move(rows)), size_(size) {}
+  size_t SourceSize() const override { return size_; }
+
+ private:
+  size_t size_;
+};
+
+// The virtual memory of the process in kB (VmSize of /proc/self/status), or -1.
+long VirtualMemoryKB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+  return -1;
+}
+
 // A dictionary whose source is a memory reader built anew for every load.
 class TMemoryDD : public TCustomMultiDD {
   KIVO_CLASS(TMemoryDD, TCustomMultiDD)
@@ -37,13 +60,18 @@ class TMemoryDD : public TCustomMultiDD {
   Rows rows;
   int fail_after = 0;  // the source fails after this record (0: never)
   bool fail_enable_controls = false;
+  std::optional<int> announce;  // the record count the source announces, if not the rows'
+  std::optional<size_t> size;   // the source's size it tells, if any
   int builds = 0;
   int disable_calls = 0;
   int enable_calls = 0;
 
   void BuildDictionary() override {
     ++builds;
-    MemoryReader reader(fields, rows);
+    SizedMemoryReader sized(fields, rows, size.value_or(0));
+    MemoryReader plain(fields, rows);
+    MemoryReader& reader = size ? sized : plain;
+    if (announce) reader.Announce(*announce);
     if (fail_after > 0) reader.FailAfter(fail_after);
     if (fail_enable_controls) reader.FailEnableControls();
     // Report the reader's bracket counts however the build ends.
@@ -173,6 +201,26 @@ TEST_F(Dictionary, DuplicateHashKeysFailEveryLookupUntilFiltered) {
   };
   EXPECT_EQ(dd->GetDisplayValue("Open", "1252", "0"), "A");
   EXPECT_EQ(after, 1);
+}
+
+TEST_F(Dictionary, ASourceOfKnownSizeBoundsWhatItsAnnouncedCountReserves) {
+  // A damaged or hostile header announces two billion records in a source of a hundred bytes:
+  // the build reserves room for what the bytes can hold, and the records still load.
+  TMemoryDD* dd = Make({{"Open", "1252", "", "Offnen"}, {"Save", "1252", "", "Sichern"}});
+  dd->announce = std::numeric_limits<int>::max();
+  dd->size = 100;
+  const long before = VirtualMemoryKB();
+  long during = 0;
+  dd->OnBuildingDD = [&](TObject*, const std::string&, const std::string&, const std::string&,
+                         bool&) { during = std::max(during, VirtualMemoryKB()); };
+  EXPECT_EQ(dd->GetDisplayValue("Save", "1252", ""), "Sichern");
+  ASSERT_GT(before, 0);
+  EXPECT_LT(during - before, 16 * 1024) << "kB reserved for a source of 100 bytes";
+
+  // A source that does not tell its size keeps the announced count, up to the bucket limit.
+  TMemoryDD* unsized = Make({{"Open", "1252", "", "Offnen"}});
+  unsized->announce = 10;
+  EXPECT_EQ(unsized->GetDisplayValue("Open", "1252", ""), "Offnen");
 }
 
 TEST_F(Dictionary, RejectedRecordsAreAnsweredWithTheKey) {
