@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the repository's configuration (.clang-tidy) over the library sources and
-# their headers; any finding fails. Needs a configured build (compile_commands.json), by default
+# their headers and over the kivo tool's sources; any finding fails. Needs a configured build (compile_commands.json), by default
 # build/default: `bash scripts/tidy.sh [BUILD_DIR]`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,8 +9,8 @@ if [ ! -f "$build/compile_commands.json" ]; then
   echo "tidy: no $build/compile_commands.json; configure the build first" >&2
   exit 1
 fi
-mapfile -t files < <(git ls-files 'kivo/*.cpp')
-echo "tidy: ${#files[@]} library sources"
+mapfile -t files < <(git ls-files 'kivo/*.cpp' 'tools/*.cpp')
+echo "tidy: ${#files[@]} library and tool sources"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0

@@ -98,6 +98,7 @@ KIVO_DESCRIBE_CLASS(TRecordingDD) {}
 void CollectReplacers(const TComponent& component, std::vector<TKivoMultiReplacer*>& replacers) {
   for (int i = 0; i < component.ComponentCount(); ++i) {
     TComponent* child = component.Components(i);
+    if (child == nullptr) continue;
     auto* replacer = As<TKivoMultiReplacer>(child);
     if (replacer != nullptr && replacer->AutoReplace()) replacers.push_back(replacer);
     CollectReplacers(*child, replacers);

@@ -80,7 +80,7 @@ TDictionaryInfo Scan(TCustomStreamDDReader& reader) {
     const std::string& code_page = reader._GetFieldValue(key_fields[1]);
     const std::string& seq_no = reader._GetFieldValue(key_fields[2]);
     ++info.code_pages[code_page];
-    hash_key = key + '\t' + code_page + '\t' + seq_no;
+    hash_key.assign(key).append(1, '\t').append(code_page).append(1, '\t').append(seq_no);
     auto [it, added] = seen.try_emplace(hash_key, -1);
     if (added) continue;
     if (it->second < 0) {

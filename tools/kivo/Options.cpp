@@ -53,6 +53,7 @@ std::string CheckFormatOptions(const CommandLine& line) {
 std::vector<std::string> FormatIDs(const std::string& option) {
   TKivoCore core;
   std::vector<std::string> ids;
+  ids.reserve(KivoDDReaderStorage->GetCount() + 2);
   for (int i = 0; i < KivoDDReaderStorage->GetCount(); ++i)
     ids.push_back(KivoDDReaderStorage->GetDDReaderID(i));
   if (option != "--reader") {

@@ -127,7 +127,10 @@ class TCharsetCheck {
   TCharsetCheck(const TCharsetCheck&) = delete;
   TCharsetCheck& operator=(const TCharsetCheck&) = delete;
 
-  bool Known() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  // iconv_open reports an unknown charset as (iconv_t)-1.
+  bool Known() const {
+    return cd_ != reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+  }
 
   // True when every byte sequence of `text` is a character of the set.
   bool Valid(const std::string& text) {
@@ -415,7 +418,7 @@ std::string ChoosePoCharset(const std::vector<TPoEntry>& entries, const std::str
                             const std::string& charset) {
   if (!charset.empty()) return charset;
   if (code_page == "65001" || AllValidIn(entries, "UTF-8")) return "UTF-8";
-  const std::string windows = WindowsCharset(code_page);
+  std::string windows = WindowsCharset(code_page);
   if (windows.empty())
     throw Exception(FormatMessage(SPoNoCharset, {code_page, "they are not UTF-8"}));
   if (!AllValidIn(entries, windows)) {
