@@ -120,6 +120,7 @@ void WriteResult(const std::string& text, const std::string& file_name, std::ost
   AboutFile(file_name, [&] {
     TFileStream dest(temp.Name(), fmCreate);
     dest.WriteString(text);
+    dest.Close();
   });
   temp.Commit();
 }
