@@ -26,6 +26,10 @@ std::string SystemMessage(int error);
 // Commit it gets the target's permission bits, or those of a new file when there is no target.
 // A target that is a symbolic link is replaced through it. Every error names the target, never
 // the temporary file.
+//
+// Signals. SIGINT, SIGTERM and SIGHUP (unless ignored) remove every temporary file that exists,
+// then end the process as their former action would; the handler is installed when the first
+// file is created and stays. A process killed with SIGKILL leaves the file behind.
 class TTempFile {
  public:
   // Creates the file, empty.
@@ -52,6 +56,7 @@ class TTempFile {
   std::string folder_;       // the destination's folder
   std::string name_;         // the temporary file
   mode_t mode_ = 0;          // the permission bits the file gets on Commit
+  int slot_ = -1;            // where the file is listed for removal on a signal, or -1
   bool committed_ = false;
 };
 
