@@ -14,6 +14,13 @@ namespace fs = std::filesystem;
 
 using Hostile = KivoTool;
 
+// The address sanitizer reserves more address space than a memory limit can leave a program.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // Writes a KivoTextCSV dictionary of about `megabytes` MB to `path`.
 void WriteLargeDictionary(const std::string& path, int megabytes) {
   std::ofstream file(path, std::ios::binary);
@@ -24,9 +31,7 @@ void WriteLargeDictionary(const std::string& path, int megabytes) {
 }
 
 TEST_F(Hostile, RunningOutOfMemoryNamesTheFileBeingRead) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
-#else
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space";
   WriteLargeDictionary(Path("big.ktc"), 48);
   WriteFile("small.dfm", "object Form1: TForm\nend\n");
   struct Case {
@@ -48,7 +53,6 @@ TEST_F(Hostile, RunningOutOfMemoryNamesTheFileBeingRead) {
     EXPECT_EQ(result.output, Expand("kivo: Out of memory reading \"" + row.file + "\"\n"));
   }
   EXPECT_FALSE(fs::exists(Path("out.kbf")));
-#endif
 }
 
 TEST_F(Hostile, AFormThatFailsWhileReadIsNamedWithTheReason) {

@@ -64,7 +64,8 @@ TEST_F(TempFile, CommitFlushesTheFileThenRenamesItThenFlushesTheFolder) {
   if (!HaveProgram("strace")) GTEST_SKIP() << "strace is not installed";
   WriteFile("in.ktc", kExampleCSV);
   const ShellResult result =
-      Shell("strace -f -e trace=fsync,rename,renameat,renameat2 " +
+      // The leak checker of a sanitizer build cannot run under ptrace.
+      Shell("ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=fsync,rename,renameat,renameat2 " +
             Expand(std::string(KIVO_PROGRAM) + " convert {dir}/in.ktc {dir}/out.kbf"));
   if (result.output.find("PTRACE") != std::string::npos ||
       result.output.find("Operation not permitted") != std::string::npos)
