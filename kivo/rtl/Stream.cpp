@@ -414,6 +414,14 @@ TFileStream::~TFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+void TFileStream::Close() {
+  if (fd_ < 0) return;
+  // The descriptor is released whatever close returns (also on EINTR), so it is never retried.
+  const int result = ::close(std::exchange(fd_, -1));
+  if (result != 0 && errno != EINTR)
+    throw EWriteError(FormatMessage(SFileWriteError, {SystemReason(errno)}));
+}
+
 int64_t TFileStream::Read(void* buffer, int64_t count) {
   CheckCount(count);
   const size_t n = static_cast<size_t>(std::min(count, kMaxSystemTransfer));

@@ -275,8 +275,14 @@ class TFileStream : public TStream {
   // argument" for a mode outside the values above) or "The file is in use" for a lock held
   // elsewhere.
   TFileStream(const std::string& file_name, uint16_t mode);
-  // Closes the file, which releases its lock.
+  // Closes the file, which releases its lock, unless Close has closed it.
   ~TFileStream() override;
+
+  // Closes the file now and reports what the destructor cannot: a write that the system could
+  // only fail at close (a full or remote file system). Afterwards every operation but Close and
+  // FileName fails as on a closed descriptor ("Bad file descriptor"); a second Close does nothing.
+  // Throws: EWriteError "Stream write error. <reason>"; the file is closed all the same.
+  void Close();
 
   // Throws: EStreamError "Negative stream byte count (-1)"; EReadError "Stream read error.
   // <reason>" when the system fails (such as "Bad file descriptor" for a file opened only for

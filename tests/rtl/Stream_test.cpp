@@ -1,6 +1,7 @@
 #include "kivo/rtl/Stream.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -620,6 +621,32 @@ TEST_F(FileStream, AWriterKeepsDenyWriteReadersOut) {
   EXPECT_TRUE(Raises<EFOpenError>([&] { TMemoryStream().LoadFromFile(path); }, message));
   TFileStream plain_reader(path, fmOpenRead);
   EXPECT_EQ(plain_reader.ReadString(7), "partial");
+}
+
+TEST_F(FileStream, CloseReleasesTheLockAndReportsAFailedClose) {
+  const std::string path = PathOf("closed.bin");
+  TFileStream writer(path, fmCreate);
+  writer.WriteString("done");
+  writer.Close();
+  writer.Close();  // nothing more
+  EXPECT_EQ(ReadFile(path), "done");
+  TFileStream reader(path, fmOpenRead | fmShareDenyWrite);  // the lock went with the descriptor
+  EXPECT_TRUE(Raises<EWriteError>([&] { writer.WriteString("x"); },
+                                  "Stream write error. Bad file descriptor"));
+
+  // A descriptor closed behind the stream's back is the one failure of close that can be had
+  // on demand; the stream must say so rather than drop it.
+  TFileStream victim(PathOf("victim.bin"), fmCreate);
+  int fd = -1;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec) == fs::path(PathOf("victim.bin")))
+      fd = std::stoi(entry.path().filename().string());
+  }
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::close(fd), 0);
+  EXPECT_TRUE(
+      Raises<EWriteError>([&] { victim.Close(); }, "Stream write error. Bad file descriptor"));
 }
 
 }  // namespace

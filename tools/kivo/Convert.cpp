@@ -1,6 +1,7 @@
 // kivo convert: a dictionary, PO or CSV file into another format, replacing the output only when
 // it is complete and reads back as it was meant.
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -181,6 +182,9 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
   request.force = line.Flag("--force");
   try {
     return Convert(request, err);
+  } catch (const std::bad_alloc&) {
+    // IN is read whole into memory; nothing else the command holds grows with the data.
+    return Failure(err, FormatMessage(SOutOfMemoryReading, {request.in}));
   } catch (const std::exception& e) {
     return Failure(err, e.what());
   }

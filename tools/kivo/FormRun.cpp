@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <system_error>
 
@@ -32,8 +34,17 @@ TWorkingDirectory::~TWorkingDirectory() {
 }
 
 std::string ReadText(const std::string& file_name) {
-  TFileStream file(file_name, fmOpenRead | fmShareDenyWrite);
-  return file.ReadString(file.Size());
+  std::string text;
+  AboutFile(file_name, [&] {
+    TFileStream file(file_name, fmOpenRead | fmShareDenyWrite);
+    // Read to the end rather than to the size the file had when it was opened: a file that
+    // shrinks or grows meanwhile is read as it is, and the size is only a hint for the memory.
+    text.reserve(static_cast<size_t>(std::max<int64_t>(file.Size(), 0)));
+    char buffer[TStream::kCopyChunkSize];
+    for (int64_t n; (n = file.Read(buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<size_t>(n));
+  });
+  return text;
 }
 
 std::string ParseDictionary(const std::string& value, TDictionaryFile& file, std::string& given) {

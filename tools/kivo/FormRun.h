@@ -55,8 +55,9 @@ class TWorkingDirectory {
   std::filesystem::path saved_;
 };
 
-// The whole content of the file `file_name`.
-// Throws: EFOpenError "Cannot open file "x". <reason>"; EReadError.
+// The whole content of the file `file_name`, read to its end.
+// Throws: EFOpenError "Cannot open file "x". <reason>"; EReadError "Stream read error. <reason> in
+// "x"".
 std::string ReadText(const std::string& file_name);
 
 // Reads "FILE[=NAME]" into `file` and `given` (FILE as given); the name defaults to the file's

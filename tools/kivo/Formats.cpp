@@ -332,6 +332,7 @@ void WriteTarget(IDataRead& source, const std::string& source_name, const std::s
         Save(source, *dest, *writer, options.progress);
       else
         WriteCsv(source, *dest);
+      dest->Close();
     } catch (EWriteError& e) {
       e.SetMessage(WithFileName(e.Message(), file_name));
       throw;

@@ -141,4 +141,7 @@ void AboutDictionaryFile(const std::string& file_name, F&& step) {
 // Writes "kivo: warning: <message>" to `err` as one line (CR and LF shown as "\r" and "\n").
 void Warning(std::ostream& err, std::string_view message);
 
+// The failure of a command that ran out of memory while it read the file %s.
+inline constexpr const char* SOutOfMemoryReading = "Out of memory reading \"%s\"";
+
 }  // namespace kivo::tool

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -120,6 +121,7 @@ void WriteResult(const std::string& text, const std::string& file_name, std::ost
   AboutFile(file_name, [&] {
     TFileStream dest(temp.Name(), fmCreate);
     dest.WriteString(text);
+    dest.Close();
   });
   temp.Commit();
 }
@@ -289,6 +291,9 @@ class TDictionaryNames {
     building_.clear();
     try {
       return step();
+    } catch (const std::bad_alloc&) {
+      if (building_file_.empty()) throw;
+      throw Exception(FormatMessage(SOutOfMemoryReading, {building_file_}));
     } catch (Exception& e) {
       std::string message = ReadableDictionaryMessage(e.Message());
       if (!building_.empty() &&
@@ -367,6 +372,9 @@ std::map<std::string, int> CodePagesOf(const TDictionarySource& source) {
     TControlsScope controls(*reader);
     for (reader->_First(); !reader->_Eof(); reader->_Next())
       ++code_pages[field >= 0 ? reader->_GetFieldValue(field) : none];
+  } catch (const std::bad_alloc&) {
+    if (source.stored) throw;  // its bytes are the form's
+    throw Exception(FormatMessage(SOutOfMemoryReading, {source.file_name}));
   } catch (Exception& e) {
     std::string message = ReadableDictionaryMessage(e.Message());
     if (source.stored || message.find('"' + source.file_name + '"') == std::string::npos)
@@ -510,7 +518,14 @@ int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream&
       if (dictionary == nullptr)
         return UsageError(err, "translate", FormatMessage(SNoDictionaryNamed, {name}));
       if ((request.list && !translated_itself) || check) before = WriteFormObject(*root);
-      names.Run([&] { WalkWholeForm(*dictionary, *root, request.code_page, request.seq_no); });
+      try {
+        names.Run([&] { WalkWholeForm(*dictionary, *root, request.code_page, request.seq_no); });
+      } catch (const std::bad_alloc&) {
+        // The walk's dictionary loads its file whole on its first lookup.
+        const auto* file = As<TKivoMultiFileDD>(dictionary);
+        if (file == nullptr) throw;
+        throw Exception(FormatMessage(SOutOfMemoryReading, {file->FileName()}));
+      }
       if (check)
         walk = TTranslationUse{name, SourceOf(*dictionary, names), request.code_page,
                                request.seq_no, ""};
@@ -586,6 +601,10 @@ int RunTranslate(const std::vector<std::string>& args, std::ostream& out, std::o
       request.dictionaries.push_back(std::move(file));
     }
     return Translate(request, out, err);
+  } catch (const std::bad_alloc&) {
+    // What the form's dictionaries hold is read while the form is: it is named for them too,
+    // unless the dictionary being read was known (TDictionaryNames::Run).
+    return Failure(err, FormatMessage(SOutOfMemoryReading, {request.form}));
   } catch (const std::exception& e) {
     return Failure(err, e.what());
   }
