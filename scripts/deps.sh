@@ -3,8 +3,9 @@
 set -euo pipefail
 
 # clang and libclang-rt-14-dev (libFuzzer and the sanitizers' runtimes) build the fuzz targets.
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-tidy gettext libgettextpo-dev
-          clang libclang-rt-14-dev)
+# strace lets a test see the order in which the tool flushes and renames its output.
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-tidy
+          gettext libgettextpo-dev strace clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
