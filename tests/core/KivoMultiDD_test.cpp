@@ -36,7 +36,11 @@ class SizedMemoryReader : public MemoryReader, public ISourceSize {
  public:
   SizedMemoryReader(std::vector<std::string> names, Rows rows, size_t size)
       : MemoryReader(std::move(names), std::move(rows)), size_(size) {}
-  size_t SourceSize() const override { return size_; }
+  size_t SourceSize() const override {
+    ++asked;
+    return size_;
+  }
+  mutable int asked = 0;  // calls of SourceSize
 
  private:
   size_t size_;
@@ -761,16 +765,9 @@ TEST_F(ReaderFedDictionary, TheFirstErrorInRecordOrderIsRaisedWithOrWithoutAFilt
 // A reader that knows its source's size, as a data set's may, offers it through ISourceSize, and
 // the build asks for it whatever the reader's class; with no records announced it has no use.
 TEST_F(Dictionary, TheBuildAsksAnyReaderThatKnowsItsSourceSize) {
-  struct SizedReader : MemoryReader, ISourceSize {
-    using MemoryReader::MemoryReader;
-    size_t SourceSize() const override {
-      ++asked;
-      return 4096;
-    }
-    mutable int asked = 0;
-  };
   TMemoryDD* dd = Make({});
-  SizedReader reader(kFields, {{"Open", "1252", "", "Auf"}, {"Close", "1252", "", "Zu"}});
+  SizedMemoryReader reader(kFields, {{"Open", "1252", "", "Auf"}, {"Close", "1252", "", "Zu"}},
+                           4096);
   dd->BuildHashTable(reader);
   EXPECT_EQ(reader.asked, 1);
   EXPECT_EQ(dd->GetDisplayValue("Close", "1252", ""), "Zu");

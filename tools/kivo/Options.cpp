@@ -122,7 +122,10 @@ int UsageError(std::ostream& err, const std::string& command, const std::string&
   return kExitUsage;
 }
 
-int Failure(std::ostream& err, std::string_view message) {
+namespace {
+
+// `message` as one line: CR and LF shown as "\r" and "\n".
+std::string OneLine(std::string_view message) {
   std::string line;
   for (const char c : message) {
     if (c == '\n')
@@ -132,7 +135,13 @@ int Failure(std::ostream& err, std::string_view message) {
     else
       line += c;
   }
-  err << "kivo: " << line << '\n';
+  return line;
+}
+
+}  // namespace
+
+int Failure(std::ostream& err, std::string_view message) {
+  err << "kivo: " << OneLine(message) << '\n';
   return kExitFailure;
 }
 
@@ -203,16 +212,7 @@ std::string ReadableDictionaryMessage(const std::string& message) {
 }
 
 void Warning(std::ostream& err, std::string_view message) {
-  std::string line;
-  for (const char c : message) {
-    if (c == '\n')
-      line += "\\n";
-    else if (c == '\r')
-      line += "\\r";
-    else
-      line += c;
-  }
-  err << "kivo: warning: " << line << '\n';
+  err << "kivo: warning: " << OneLine(message) << '\n';
 }
 
 }  // namespace kivo::tool
