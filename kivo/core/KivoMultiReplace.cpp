@@ -1,5 +1,7 @@
 #include "kivo/core/KivoMultiReplace.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 #include "kivo/core/KivoMultiClassMethod.h"
@@ -133,6 +135,46 @@ void TMultiReplaceOption::Assign(const TPersistent* source) {
   replace_owned_ = option->replace_owned_;
   replace_son_ = option->replace_son_;
   replace_font_ = option->replace_font_;
+}
+
+// --- TReplaceList
+
+size_t TReplaceList::Slot(const TObject* object) const {
+  // Objects are at least 8-byte aligned; a multiplicative mix spreads the rest over the table.
+  const auto bits = reinterpret_cast<uintptr_t>(object);
+  const size_t mask = slots_.size() - 1;
+  const uint64_t mixed = static_cast<uint64_t>(bits >> 3) * 0x9E3779B97F4A7C15ULL;
+  size_t i = static_cast<size_t>(mixed ^ (mixed >> 32)) & mask;
+  while (slots_[i] != nullptr && slots_[i] != object) i = (i + 1) & mask;
+  return i;
+}
+
+bool TReplaceList::Contains(const TObject* object) const {
+  if (object == nullptr || slots_.empty()) return false;
+  return slots_[Slot(object)] == object;
+}
+
+void TReplaceList::Add(const TObject* object) {
+  if (object == nullptr) return;
+  if ((count_ + 1) * 2 > slots_.size()) Grow();
+  const size_t i = Slot(object);
+  if (slots_[i] == nullptr) {
+    slots_[i] = object;
+    ++count_;
+  }
+}
+
+void TReplaceList::Grow() {
+  std::vector<const TObject*> old(std::max<size_t>(64, slots_.size() * 2), nullptr);
+  old.swap(slots_);
+  for (const TObject* object : old) {
+    if (object != nullptr) slots_[Slot(object)] = object;
+  }
+}
+
+void TReplaceList::Clear() {
+  slots_.clear();
+  count_ = 0;
 }
 
 // --- The walk

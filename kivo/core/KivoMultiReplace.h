@@ -45,7 +45,7 @@
 
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/rtl/Persistent.h"
@@ -76,16 +76,23 @@ class TReplaceList {
   TReplaceList& operator=(const TReplaceList&) = delete;
 
   // True when `object` has been entered.
-  bool Contains(const TObject* object) const { return objects_.count(object) != 0; }
+  bool Contains(const TObject* object) const;
   // Enters `object`; entering it again changes nothing.
-  void Add(const TObject* object) { objects_.insert(object); }
+  void Add(const TObject* object);
   // The number of objects entered.
-  int Count() const { return static_cast<int>(objects_.size()); }
+  int Count() const { return static_cast<int>(count_); }
   // Forgets every object.
-  void Clear() { objects_.clear(); }
+  void Clear();
 
  private:
-  std::unordered_set<const TObject*> objects_;  // not owned, never dereferenced
+  // An open-addressed table of pointers (null marks a free slot), a power of two in size and at
+  // most half full: a walk enters every object once, so one allocation per doubling instead of
+  // one per object.
+  size_t Slot(const TObject* object) const;
+  void Grow();
+
+  std::vector<const TObject*> slots_;  // not owned, never dereferenced
+  size_t count_ = 0;
 };
 
 // The settings of one replacement: which dictionary (by name), which code page and sequence
