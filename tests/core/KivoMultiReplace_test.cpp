@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -661,6 +662,29 @@ TEST(MultiReplaceOption, AssignCopiesEverySettingAndRefusesOtherSources) {
                                     "Cannot assign a TFont to a TMultiReplaceOption"));
   EXPECT_EQ(fresh.DDName(), "");
   EXPECT_TRUE(fresh.ReplaceSelf());
+}
+
+// The visited list grows by doubling its table: every object entered stays found across many
+// growths, an object entered twice counts once, and Clear forgets them all.
+TEST(ReplaceList, KeepsEveryObjectAcrossGrowth) {
+  std::vector<std::unique_ptr<TComponent>> objects;
+  for (int i = 0; i < 1000; ++i) objects.push_back(std::make_unique<TComponent>(nullptr));
+  const TComponent outsider(nullptr);
+  TReplaceList list;
+  EXPECT_FALSE(list.Contains(objects[0].get()));
+  for (const auto& object : objects) {
+    list.Add(object.get());
+    list.Add(object.get());
+  }
+  EXPECT_EQ(list.Count(), 1000);
+  for (const auto& object : objects) EXPECT_TRUE(list.Contains(object.get()));
+  EXPECT_FALSE(list.Contains(&outsider));
+  EXPECT_FALSE(list.Contains(nullptr));
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_FALSE(list.Contains(objects[0].get()));
+  list.Add(objects[1].get());
+  EXPECT_TRUE(list.Contains(objects[1].get()));
 }
 
 }  // namespace
