@@ -116,9 +116,14 @@ class Collector {
     }
     for (std::size_t i = 0; i < object.children.size(); ++i) {
       const kivo::TFormObject& child = object.children[i];
-      const std::string name =
-          child.name.empty() ? "(" + child.class_name + "#" + std::to_string(i) + ")" : child.name;
-      Object(child, path + "." + name);
+      std::string child_path = path;
+      child_path += '.';
+      if (child.name.empty()) {
+        child_path += "(" + child.class_name + "#" + std::to_string(i) + ")";
+      } else {
+        child_path += child.name;
+      }
+      Object(child, child_path);
     }
   }
 
