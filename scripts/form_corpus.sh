@@ -77,7 +77,9 @@ for form in "${forms[@]}"; do
     visible=$(wc -l < "$work/match")
     translated=$(grep -c '^yes' "$work/match" || true)
     if [ "$read" = ok ]; then
-      awk -F'\t' '$1 == "no" { print $2 "\t" $3 }' "$work/match" >> "$work/misses.tsv"
+      # A form's root object is named by its own class; its misses are counted together.
+      awk -F'\t' '$1 == "no" { print (index($4, ".") ? $2 : "(root form)") "\t" $3 }' \
+        "$work/match" >> "$work/misses.tsv"
     fi
   else
     visible=0 translated=0
