@@ -13,8 +13,9 @@
 #              '-' strings), found from the form's syntax tree, independent of the tool's rules
 #   translated how many of them `kivo translate --list` shows changed, with a dictionary
 #              (code page 65001) that maps every visible text of DIR to a marked one (« … »)
-# then per application (the first two folders below DIR, as OWNER/REPO, else the first) and in
-# total, and the (class, property) pairs most often left untranslated in the forms it read.
+# then per application (the first two folders below DIR, as OWNER/REPO, else the one folder, or
+# . for the forms directly in DIR) and in total, and the (class, property) pairs most often left
+# untranslated in the forms it read (FORM_CORPUS_TOP of them, 25 by default).
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -d "$1" ]; then
@@ -51,7 +52,11 @@ printf '"DDKey","CodePage","SeqNo","DisplayValue",\r\n' > "$work/empty.ktc"
 for form in "${forms[@]}"; do
   rel=${form#"$dir"/}
   IFS=/ read -r -a parts <<< "$rel"
-  if [ ${#parts[@]} -ge 3 ]; then app="${parts[0]}/${parts[1]}"; else app=${parts[0]}; fi
+  case ${#parts[@]} in
+    1) app=. ;;
+    2) app=${parts[0]} ;;
+    *) app="${parts[0]}/${parts[1]}" ;;
+  esac
   if [ "$(head -c 4 "$form")" = "TPF0" ]; then
     printf '%s\t%s\tbinary\t-\t0\t0\t%s\n' "$app" "$rel" "binary form (TPF0), not measured" \
       >> "$work/forms.tsv"
