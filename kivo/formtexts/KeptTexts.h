@@ -26,7 +26,9 @@
 //
 // A kept value is translated at most once per visit of its component, and only when the table
 // says so for the component's class (for a class of lenient reading, the class name the file
-// gave; for a known class, its name and its ancestors' names) and the value's path.
+// gave; for a known class, its name and its ancestors' names) and the value's path. Values the
+// reader kept with a sub-object of a known class (an unknown `Font.Foo`, an unknown property of
+// a known collection's item) are left as read.
 //
 // Threads: user-interface thread only, like the registry and the walk.
 #pragma once

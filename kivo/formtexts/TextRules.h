@@ -37,8 +37,9 @@
 // Lines are data, as for the classes the platform models, and are left out.
 //
 //   kivo::TTextRules rules = kivo::TTextRules::Default();
-//   rules.Parse(kivo_read("texts.rules"), "texts.rules");  // the user's additions
-//   rules.Translates({"TMyGrid"}, {"Columns", "Title", "Caption"});  // true
+//   rules.Parse("-TSynEdit Hint\n+TMyGrid Columns.Title.Hint\n", "texts.rules");  // additions
+//   rules.Translates({"TMyGrid"}, {"Columns", "Title", "Caption"});  // true: *.*.Caption
+//   rules.Translates({"TSynEdit"}, {"Hint"});                        // false
 //
 // Threads: a table is a value; one that is not changed may be read from any thread.
 #pragma once
