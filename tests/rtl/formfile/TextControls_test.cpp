@@ -195,6 +195,7 @@ TEST(TextControls, AFormReadStrictlyWritesBackByteForByte) {
 }
 
 TEST(TextControls, NewDialogsWriteNothing) {
+  RegisterFormFileClasses();  // as reading a form does, so that FindClass finds them
   TForm form(nullptr);
   form.SetName("F");
   for (const char* name :
