@@ -8,7 +8,8 @@ set(layers
   "kivo/rtl|kivo/rtl"
   "kivo/rtl/controls|kivo/rtl,kivo/rtl/controls"
   "kivo/rtl/formfile|kivo/rtl,kivo/rtl/controls,kivo/rtl/formfile"
-  "kivo/core|kivo/rtl,kivo/rtl/controls,kivo/core")
+  "kivo/core|kivo/rtl,kivo/rtl/controls,kivo/core"
+  "kivo/formtexts|kivo/rtl,kivo/rtl/controls,kivo/rtl/formfile,kivo/core,kivo/formtexts")
 set(failures "")
 foreach(layer ${layers})
   string(REPLACE "|" ";" parts "${layer}")

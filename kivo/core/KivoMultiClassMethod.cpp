@@ -10,6 +10,8 @@
 #include "kivo/rtl/controls/Buttons.h"
 #include "kivo/rtl/controls/ComCtrls.h"
 #include "kivo/rtl/controls/Controls.h"
+#include "kivo/rtl/controls/Dialogs.h"
+#include "kivo/rtl/controls/ExtCtrls.h"
 #include "kivo/rtl/controls/Forms.h"
 #include "kivo/rtl/controls/Menus.h"
 #include "kivo/rtl/controls/StdCtrls.h"
@@ -352,7 +354,113 @@ void Proc_TMenu(IDataLocate& locate, TObject* object, const std::string& code_pa
   for (int i = 0; i < count; ++i) TranslateMenuItem(locate, *root.Items(i), code_page, seq_no);
 }
 
+// --- The handlers of RegisterMoreClassMethods
+
+void Proc_TCustomEdit(IDataLocate& locate, TObject* object, const std::string& code_page,
+                      const std::string& seq_no, TFont* /*font*/) {
+  auto* edit = static_cast<TCustomEdit*>(object);  // its Text is the user's
+  edit->SetTextHint(GetDisplayValue(locate, edit->TextHint(), code_page, seq_no));
+}
+
+void Proc_TCustomComboBoxHint(IDataLocate& locate, TObject* object, const std::string& code_page,
+                              const std::string& seq_no, TFont* /*font*/) {
+  auto* box = static_cast<TCustomComboBox*>(object);
+  TranslateListItems(locate, *box->Items(), code_page, seq_no);
+  box->SetTextHint(GetDisplayValue(locate, box->TextHint(), code_page, seq_no));
+}
+
+void Proc_TCustomComboBoxEx(IDataLocate& locate, TObject* object, const std::string& code_page,
+                            const std::string& seq_no, TFont* font) {
+  auto* box = static_cast<TCustomComboBoxEx*>(object);
+  TComboExItems& items = *box->ItemsEx();
+  const int count = items.Count();
+  for (int i = 0; i < count; ++i) {
+    TComboExItem* item = items.Items(i);
+    item->SetCaption(GetDisplayValue(locate, item->Caption(), code_page, seq_no));
+  }
+  Proc_TCustomComboBoxHint(locate, object, code_page, seq_no, font);
+}
+
+void Proc_TCustomRadioGroup(IDataLocate& locate, TObject* object, const std::string& code_page,
+                            const std::string& seq_no, TFont* /*font*/) {
+  auto* group = static_cast<TCustomRadioGroup*>(object);
+  TranslateText(locate, *group, code_page, seq_no);
+  TranslateStrings(locate, *group->Items(), code_page, seq_no);
+}
+
+// The handler of the windowed controls whose Text is a caption (static texts, link labels).
+void Proc_Caption(IDataLocate& locate, TObject* object, const std::string& code_page,
+                  const std::string& seq_no, TFont* /*font*/) {
+  TranslateText(locate, *static_cast<TControl*>(object), code_page, seq_no);
+}
+
+void Proc_TOpenDialog(IDataLocate& locate, TObject* object, const std::string& code_page,
+                      const std::string& seq_no, TFont* /*font*/) {
+  auto* dialog = static_cast<TOpenDialog*>(object);
+  dialog->SetTitle(GetDisplayValue(locate, dialog->Title(), code_page, seq_no));
+  dialog->SetFilter(TranslateFilter(locate, dialog->Filter(), code_page, seq_no));
+}
+
+void Proc_TCustomTaskDialog(IDataLocate& locate, TObject* object, const std::string& code_page,
+                            const std::string& seq_no, TFont* /*font*/) {
+  auto* dialog = static_cast<TCustomTaskDialog*>(object);
+  auto translate = [&](const std::string& text) {
+    return GetDisplayValue(locate, text, code_page, seq_no);
+  };
+  dialog->SetCaption(translate(dialog->Caption()));
+  dialog->SetTitle(translate(dialog->Title()));
+  dialog->SetText(translate(dialog->Text()));
+  dialog->SetExpandedText(translate(dialog->ExpandedText()));
+  dialog->SetFooterText(translate(dialog->FooterText()));
+  dialog->SetVerificationText(translate(dialog->VerificationText()));
+  TTaskDialogButtons& buttons = *dialog->Buttons();
+  const int button_count = buttons.Count();
+  for (int i = 0; i < button_count; ++i) {
+    TTaskDialogButtonItem* button = buttons.Items(i);
+    button->SetCaption(translate(button->Caption()));
+    button->SetCommandLinkHint(translate(button->CommandLinkHint()));
+  }
+  TTaskDialogRadioButtons& radios = *dialog->RadioButtons();
+  const int radio_count = radios.Count();
+  for (int i = 0; i < radio_count; ++i)
+    radios.Items(i)->SetCaption(translate(radios.Items(i)->Caption()));
+}
+
 }  // namespace
+
+std::string TranslateFilter(IDataLocate& locate, const std::string& filter,
+                            const std::string& code_page, const std::string& seq_no) {
+  std::string result;
+  result.reserve(filter.size());
+  size_t start = 0;
+  for (bool description = true;; description = !description) {
+    const size_t bar = filter.find('|', start);
+    const std::string part =
+        filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    if (description) {
+      std::string translated = GetDisplayValue(locate, part, code_page, seq_no);
+      // A '|' in the translation would turn the rest of the filter around.
+      result += translated.find('|') == std::string::npos ? translated : part;
+    } else {
+      result += part;
+    }
+    if (bar == std::string::npos) break;
+    result += '|';
+    start = bar + 1;
+  }
+  return result;
+}
+
+void RegisterMoreClassMethods(TMultiClassMethodStorage& storage) {
+  storage.RegisterClassMethod(TCustomEdit::StaticClass(), Proc_TCustomEdit);
+  storage.RegisterClassMethod(TCustomComboBox::StaticClass(), Proc_TCustomComboBoxHint);
+  storage.RegisterClassMethod(TCustomComboBoxEx::StaticClass(), Proc_TCustomComboBoxEx);
+  storage.RegisterClassMethod(TCustomRadioGroup::StaticClass(), Proc_TCustomRadioGroup);
+  storage.RegisterClassMethod(TCustomStaticText::StaticClass(), Proc_Caption);
+  storage.RegisterClassMethod(TCustomLinkLabel::StaticClass(), Proc_Caption);
+  storage.RegisterClassMethod(TOpenDialog::StaticClass(), Proc_TOpenDialog);
+  storage.RegisterClassMethod(TCustomTaskDialog::StaticClass(), Proc_TCustomTaskDialog);
+}
 
 void Proc_TCustomActionList(IDataLocate& locate, TObject* object, const std::string& code_page,
                             const std::string& seq_no, TFont* /*font*/) {

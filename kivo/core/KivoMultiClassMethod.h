@@ -22,6 +22,11 @@
 // TCustomTabControl. Proc_TCustomActionList is not registered; an application that wants its
 // actions translated registers it for TCustomActionList.
 //
+// More handlers, for classes the standard set leaves untranslated or translates in part, come
+// with RegisterMoreClassMethods, which an application (and the kivo tool) calls after start-up:
+//
+//   kivo::RegisterMoreClassMethods(*kivo::KivoClassMethodStorage);
+//
 // Threads: user-interface thread only; nothing is locked.
 #pragma once
 
@@ -139,6 +144,35 @@ void FinalizeClassMethods();
 // Throws: whatever `locate` raises.
 std::string GetDisplayValue(IDataLocate& locate, const std::string& dd_key,
                             const std::string& code_page, const std::string& seq_no);
+
+// Translates the descriptions of the file-dialog filter `filter`, pairs of a description and its
+// patterns separated by '|' ("Text files (*.txt)|*.txt|All files|*.*"): each description is
+// looked up on its own (GetDisplayValue), the patterns are kept byte for byte, and so are the
+// separators, empty parts and a description without patterns at the end. A description whose
+// translation holds a '|' keeps its text, since the bar would shift every later pattern.
+// Throws: whatever `locate` raises.
+std::string TranslateFilter(IDataLocate& locate, const std::string& filter,
+                            const std::string& code_page, const std::string& seq_no);
+
+// Registers in `storage` the handlers of the classes beyond the standard sixteen, replacing the
+// combo box handler by one that does what it did and more:
+//
+//   class              what it translates, in this order
+//   TCustomEdit        TextHint (the edit's Text is the user's and stays)
+//   TCustomComboBox    each string of Items, then TextHint (not the edit text)
+//   TCustomComboBoxEx  the Caption of each item of ItemsEx, then as TCustomComboBox
+//   TCustomRadioGroup  the caption (Text), then each string of Items
+//   TCustomStaticText  the caption (Text)
+//   TCustomLinkLabel   the caption (Text), markup included
+//   TOpenDialog        Title, then the descriptions of Filter (TranslateFilter); TSaveDialog too
+//   TCustomTaskDialog  Caption, Title, Text, ExpandedText, FooterText, VerificationText, then the
+//                      Caption and CommandLinkHint of each button, the Caption of each radio
+//                      button
+//
+// Bitmap buttons, category panels and tool buttons need none: the TButtonControl,
+// TCustomControl and TToolBar handlers translate them. Registering again replaces the handlers
+// in place.
+void RegisterMoreClassMethods(TMultiClassMethodStorage& storage);
 
 // Translates the caption, then the hint, of each TCustomAction of the action list `object`
 // (other actions are passed over); the actions pass them on to their linked controls and menu

@@ -7,8 +7,11 @@
 
 #include "kivo/core/HashList.h"
 #include "kivo/core/KivoCore.h"
+#include "kivo/core/KivoMultiClassMethod.h"
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/core/Version.h"
+#include "kivo/formtexts/KeptTexts.h"
+#include "kivo/formtexts/TextRules.h"
 #include "kivo/rtl/ClassModel.h"
 #include "kivo/rtl/Component.h"
 #include "kivo/rtl/formfile/FormFile.h"
@@ -81,6 +84,10 @@ int main() {
             kivo::KivoHash("abc") == 3354;
 
   kivo::TKivoCore core;
+  // The handlers beyond the standard set, and those of the texts the reader keeps.
+  kivo::RegisterMoreClassMethods(*kivo::KivoClassMethodStorage);
+  kivo::RegisterKeptTexts(kivo::TTextRules::Default());
+  ok = ok && kivo::TTextRules::Default().Translates({"TAppGrid"}, {"Columns", "Title", "Caption"});
   try {
     kivo::TFormReadOptions options;
     options.file_name = "consumer.dfm";
@@ -93,6 +100,8 @@ int main() {
     std::printf("consumer: %s\n", e.what());
     ok = false;
   }
+
+  kivo::UnRegisterKeptTexts();
 
   int found = 0;
   for (const char* name : kClassNames) {

@@ -9,6 +9,7 @@
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/rtl/Exceptions.h"
 #include "tools/kivo/Commands.h"
+#include "tools/kivo/FormRun.h"
 #include "tools/kivo/FormTexts.h"
 #include "tools/kivo/Formats.h"
 #include "tools/kivo/Options.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr const char* kExtractUsage =
     "usage: kivo extract FORM... -o TEMPLATE [--codepage CP] [--seqno S] [--charset NAME]\n"
-    "                    [--to ID] [--strict]\n"
+    "                    [--to ID] [--strict] [--texts FILE]...\n"
     "\n"
     "Runs the translation of each form file FORM as 'kivo translate' runs it, with dictionaries\n"
     "that note every text they are asked for instead of translating it, and writes those texts\n"
@@ -45,7 +46,9 @@ constexpr const char* kExtractUsage =
     "                   or when every text is UTF-8, else the charset of a Windows code page\n"
     "  --to ID          the format of TEMPLATE: a reader identifier, po or csv, in any letter\n"
     "                   case\n"
-    "  --strict         refuse what the platform does not know in a form (see 'kivo translate')\n";
+    "  --strict         refuse what the platform does not know in a form (see 'kivo translate')\n"
+    "  --texts FILE     rules for the texts of classes and properties the platform does not\n"
+    "                   know, after the default ones (see 'kivo translate'); may be repeated\n";
 
 // Usage errors found after the command line was read.
 constexpr const char* SMissingTemplate = "missing option -o TEMPLATE";
@@ -93,8 +96,10 @@ void Extract(const TExtractRequest& request) {
 
 int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandLine line;
-  CommandSyntax syntax{
-      {"FORM"}, {"-o", "--codepage", "--seqno", "--charset", "--to"}, {"--strict"}, true};
+  CommandSyntax syntax{{"FORM"},
+                       {"-o", "--codepage", "--seqno", "--charset", "--to", "--texts"},
+                       {"--strict"},
+                       true};
   const std::string error = ParseCommandLine(args, syntax, line);
   if (!error.empty()) return UsageError(err, "extract", error);
   if (line.help) {
@@ -118,6 +123,7 @@ int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ost
   request.options.strict = line.Flag("--strict");
   request.charset = line.Option("--charset");
   try {
+    request.options.rules = ReadTextRules(line.Values("--texts"));
     Extract(request);
   } catch (const std::exception& e) {
     return Failure(err, e.what());

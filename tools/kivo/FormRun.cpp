@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "kivo/core/KivoDDReaderStorage.h"
 #include "kivo/core/KivoMultiClassMethod.h"
 #include "kivo/core/KivoMultiReplacer.h"
+#include "kivo/formtexts/KeptTexts.h"
 #include "kivo/rtl/ClassModel.h"
 #include "kivo/rtl/Exceptions.h"
 #include "kivo/rtl/StrUtils.h"
@@ -81,6 +83,19 @@ void RegisterActionLists() {
   KivoClassMethodStorage->RegisterClassMethod(TCustomActionList::StaticClass(),
                                               Proc_TCustomActionList);
 }
+
+TTextRules ReadTextRules(const std::vector<std::string>& files) {
+  TTextRules rules = TTextRules::Default();
+  for (const std::string& file : files) rules.Parse(ReadText(file), file);
+  return rules;
+}
+
+TTextHandlers::TTextHandlers(TTextRules rules) {
+  RegisterMoreClassMethods(*KivoClassMethodStorage);
+  RegisterKeptTexts(std::move(rules));
+}
+
+TTextHandlers::~TTextHandlers() { UnRegisterKeptTexts(); }
 
 bool TranslatesItself(const TComponent& root) {
   for (int i = 0; i < root.ComponentCount(); ++i) {

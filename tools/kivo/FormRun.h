@@ -3,6 +3,7 @@
 //   TComponent holder(nullptr);                      // owns the --dict dictionaries
 //   RegisterDictionaryFiles(holder, dictionaries);   // before the form, so its replacers find them
 //   RegisterActionLists();
+//   TTextHandlers text_handlers(ReadTextRules(texts_files));   // more classes, kept texts
 //   const std::string text = ReadText(form);
 //   TWorkingDirectory folder(fs::absolute(form).parent_path());   // relative names inside it
 //   std::unique_ptr<TComponent> root = ReadForm(text, options);   // its replacers run here
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "kivo/core/KivoMultiDD.h"
+#include "kivo/formtexts/TextRules.h"
 #include "kivo/rtl/Component.h"
 #include "kivo/rtl/formfile/FormFile.h"
 
@@ -76,6 +78,25 @@ std::vector<TCustomMultiDD*> RegisterDictionaryFiles(TComponent& holder,
 // Registers the handler of action lists (Proc_TCustomActionList), which the tool translates
 // too. REQUIRES: the core is initialised.
 void RegisterActionLists();
+
+// The default text rules, followed by the rules of each of `files` in order (TextRules.h).
+// Throws: EFOpenError, EReadError (as ReadText); Exception "text rule "x" names no property at
+// rules.txt:3" and the other errors of a table.
+TTextRules ReadTextRules(const std::vector<std::string>& files);
+
+// Registers, for its lifetime, the handlers the tool translates with beyond the standard set:
+// those of more classes (RegisterMoreClassMethods) and the handler of what the form-file reader
+// kept from classes and properties the platform does not know, with `rules` (RegisterKeptTexts),
+// which it takes away again at the end.
+// REQUIRES: the core is initialised and outlives the object; the handlers the walk should chain
+// (RegisterActionLists) are registered before.
+class TTextHandlers {
+ public:
+  explicit TTextHandlers(TTextRules rules);
+  ~TTextHandlers();
+  TTextHandlers(const TTextHandlers&) = delete;
+  TTextHandlers& operator=(const TTextHandlers&) = delete;
+};
 
 // True when `root` owns a replacer with AutoReplace on, which translated it when it was read.
 bool TranslatesItself(const TComponent& root);

@@ -149,6 +149,7 @@ std::vector<TExtractedText> CollectFormTexts(const std::string& form,
                                              const TFormTextOptions& options) {
   TKivoCore core;
   RegisterActionLists();
+  TTextHandlers text_handlers(options.rules);
   TTextRecorder recorder;
   TComponent holder(nullptr);  // owns the recording dictionaries; freed before the core
   const std::string text = ReadText(form);

@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "kivo/formtexts/TextRules.h"
+
 namespace kivo::tool {
 
 // How a form is read and walked.
@@ -31,6 +33,8 @@ struct TFormTextOptions {
   std::string code_page;  // of the whole-form walk
   std::string seq_no;     // of the whole-form walk
   bool strict = false;    // refuse what the platform does not know (see FormFile.h)
+  // Which texts kept from what the platform does not know are translated (TextRules.h).
+  TTextRules rules = TTextRules::Default();
 };
 
 // One text a form's translation asks for.
@@ -46,7 +50,8 @@ struct TExtractedText {
 
 // The texts that translating the form file `form` asks for, each once, in the order first asked.
 // Initialises the core library for the call when it is not, and registers the handler of action
-// lists in it, as `kivo translate` does.
+// lists, the handlers of more classes and that of kept texts with `options.rules` in it, as `kivo
+// translate` does.
 // Throws: EFOpenError; EFormFileError "Unknown property 'X' of Y (TZ) at form.dfm:14" and the
 // reader's other errors; Exception "Cannot change to folder "x". <reason>"; Exception "a
 // dictionary named "X" is registered outside the form "f.dfm"" when a dictionary that does not

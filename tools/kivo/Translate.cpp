@@ -38,6 +38,7 @@ namespace fs = std::filesystem;
 constexpr const char* kTranslateUsage =
     "usage: kivo translate FORM [-o OUT] [--codepage CP] [--seqno S] [--dict FILE[=NAME]]...\n"
     "                      [--use NAME] [--reader ID] [--list] [--strict] [--verbose | --quiet]\n"
+    "                      [--texts FILE]...\n"
     "\n"
     "Reads the form file FORM, translates it as an application would, and writes the\n"
     "translated form, or with --list the texts that changed, to standard output or to OUT.\n"
@@ -78,7 +79,20 @@ constexpr const char* kTranslateUsage =
     "                      \\r, \\n or \\xHH.\n"
     "  --strict            refuse what the platform does not know (a class, a property, a value\n"
     "                      that does not fit, an event naming no method); without it such parts\n"
-    "                      are kept and written back as they were read\n"
+    "                      are kept and written back as they were read, but for the texts for\n"
+    "                      the user that --texts tells\n"
+    "  --texts FILE        rules for which texts of classes and properties the platform does\n"
+    "                      not know are translated, after the default ones; may be repeated.\n"
+    "                      One rule a line, '#' starts a comment:\n"
+    "                        +TMyGrid Columns.Title.Caption   translate it (in TMyGrid)\n"
+    "                        -TSynEdit Hint                   do not\n"
+    "                        +* Prompt                        in every class (TJv*: a prefix)\n"
+    "                      A property is named as the form file names it, a '*' part for any\n"
+    "                      name; the last rule that matches decides. The default rules\n"
+    "                      translate Caption, Hint, TextHint, Title, Filter (its descriptions),\n"
+    "                      DisplayLabel, Items.Strings and Tabs.Strings, and Caption, Hint,\n"
+    "                      Text and Title in collection items and sub-objects (*.Caption,\n"
+    "                      *.*.Caption); never an edit's Text or a memo's Lines\n"
     "  --verbose           warn of every part kept as read, with its line\n"
     "  --quiet             no warnings\n"
     "\n"
@@ -108,6 +122,7 @@ struct TTranslateRequest {
   bool strict = false;
   bool verbose = false;  // every part kept as read, one warning each
   bool quiet = false;    // no warnings
+  TTextRules rules;      // of the texts kept from what the platform does not know
 };
 
 // Writes `text` to `file_name` through a temporary file, or to `out` when `file_name` is empty.
@@ -487,6 +502,7 @@ void WarnUnchanged(const std::optional<TTranslationUse>& walk, bool walk_changed
 int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream& err) {
   TKivoCore core;
   RegisterActionLists();
+  TTextHandlers text_handlers(request.rules);
   TDictionaryNames names(request.form);  // outlives every dictionary it watches
   TComponent holder(nullptr);            // owns the --dict dictionaries; freed before the core
   const std::vector<TCustomMultiDD*> files = RegisterDictionaryFiles(holder, request.dictionaries);
@@ -563,7 +579,7 @@ int RunTranslate(const std::vector<std::string>& args, std::ostream& out, std::o
   const std::string error =
       ParseCommandLine(args,
                        {{"FORM"},
-                        {"-o", "--codepage", "--seqno", "--dict", "--use", "--reader"},
+                        {"-o", "--codepage", "--seqno", "--dict", "--use", "--reader", "--texts"},
                         {"--list", "--strict", "--verbose", "--quiet"}},
                        line);
   if (!error.empty()) return UsageError(err, "translate", error);
@@ -600,6 +616,7 @@ int RunTranslate(const std::vector<std::string>& args, std::ostream& out, std::o
       if (!problem.empty()) return UsageError(err, "translate", problem);
       request.dictionaries.push_back(std::move(file));
     }
+    request.rules = ReadTextRules(line.Values("--texts"));
     return Translate(request, out, err);
   } catch (const std::bad_alloc&) {
     // What the form's dictionaries hold is read while the form is: it is named for them too,

@@ -137,6 +137,28 @@ KIVO_DESCRIBE_CLASS(TCoolBar) {
   b.Collection("Bands", &TCoolBar::Bands, &TCoolBar::SetBands);
 }
 
+KIVO_DESCRIBE_CLASS(TComboExItem) {
+  b.String("Caption", &TComboExItem::Caption, &TComboExItem::SetCaption);
+  b.Integer("ImageIndex", &TComboExItem::ImageIndex, &TComboExItem::SetImageIndex).Default(-1);
+  b.Integer("SelectedImageIndex", &TComboExItem::SelectedImageIndex,
+            &TComboExItem::SetSelectedImageIndex)
+      .Default(-1);
+  b.Integer("OverlayImageIndex", &TComboExItem::OverlayImageIndex,
+            &TComboExItem::SetOverlayImageIndex)
+      .Default(-1);
+  b.Integer("Indent", &TComboExItem::Indent, &TComboExItem::SetIndent).Default(-1);
+}
+
+KIVO_DESCRIBE_CLASS(TComboExItems) {}
+KIVO_DESCRIBE_CLASS(TCustomComboBoxEx) {}
+
+KIVO_DESCRIBE_CLASS(TComboBoxEx) {
+  b.Collection("ItemsEx", &TComboBoxEx::ItemsEx, &TComboBoxEx::SetItemsEx);
+  b.String("Text", &TComboBoxEx::Text, &TComboBoxEx::SetText);
+  b.String("TextHint", &TComboBoxEx::TextHint, &TComboBoxEx::SetTextHint);
+  b.Event("OnChange", &TComboBoxEx::OnChange);
+}
+
 // --- TCustomTabControl
 
 TCustomTabControl::TCustomTabControl(TComponent* owner)
@@ -804,5 +826,64 @@ TCoolBar::~TCoolBar() {
   Destroying();
   DestroyComponents();
 }
+
+// --- TComboExItem
+
+TComboExItem::TComboExItem(TCollection* collection) : TCollectionItem(collection) {}
+
+void TComboExItem::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  Changed(false);
+}
+
+void TComboExItem::SetImageIndex(int index) {
+  image_index_ = index;
+  Changed(false);
+}
+
+void TComboExItem::SetSelectedImageIndex(int index) {
+  selected_image_index_ = index;
+  Changed(false);
+}
+
+void TComboExItem::SetOverlayImageIndex(int index) {
+  overlay_image_index_ = index;
+  Changed(false);
+}
+
+void TComboExItem::SetIndent(int indent) {
+  indent_ = indent;
+  Changed(false);
+}
+
+void TComboExItem::Assign(const TPersistent* source) {
+  const auto* other = As<TComboExItem>(source);
+  if (other == nullptr) {
+    TCollectionItem::Assign(source);
+    return;
+  }
+  caption_ = other->caption_;
+  image_index_ = other->image_index_;
+  selected_image_index_ = other->selected_image_index_;
+  overlay_image_index_ = other->overlay_image_index_;
+  indent_ = other->indent_;
+  Changed(false);
+}
+
+std::string TComboExItem::GetDisplayName() const {
+  return caption_.empty() ? TCollectionItem::GetDisplayName() : caption_;
+}
+
+TComboExItems::TComboExItems(TCustomComboBoxEx* owner) : TTypedOwnedCollection(owner) {}
+
+TCustomComboBoxEx::TCustomComboBoxEx(TComponent* owner)
+    : TCustomComboBox(owner), items_ex_(std::make_unique<TComboExItems>(this)) {}
+
+TCustomComboBoxEx::~TCustomComboBoxEx() {
+  Destroying();
+  DestroyComponents();
+}
+
+TComboBoxEx::TComboBoxEx(TComponent* owner) : TCustomComboBoxEx(owner) {}
 
 }  // namespace kivo

@@ -1,5 +1,5 @@
 // The common controls: tab and page controls, tree and list views, header controls, status
-// bars, tool bars and cool bars.
+// bars, tool bars, cool bars and extended combo boxes.
 //
 // Each holds its texts in the containers the classic library uses, so that code written
 // against those names finds them: a tab control's `Tabs` (a string list); a page control's
@@ -7,7 +7,8 @@
 // control's tabs follow); a tree view's `Items` (nodes in flat order across levels); a list
 // view's `Columns` (a collection) and `Items` (each with a caption and `SubItems`); the sections
 // of a header control, the panels of a status bar and the bands of a cool bar (collections of
-// items with a Text); a tool bar's buttons (the tool buttons whose parent it is).
+// items with a Text); a tool bar's buttons (the tool buttons whose parent it is); an extended
+// combo box's `ItemsEx` (a collection of items with a Caption and images).
 //
 //   auto* tree = new kivo::TTreeView(form);
 //   kivo::TTreeNode* root = tree->Items()->AddChild(nullptr, "Animals");
@@ -33,8 +34,9 @@
 //       'b.txt'#9'3 KB')
 //   end
 //
-// Collections. The columns, sections, panels and bands are TTypedOwnedCollections whose owner is
-// their control; in the class model their parent stays TCollection, as in the classic library.
+// Collections. The columns, sections, panels, bands and extended combo items are
+// TTypedOwnedCollections whose owner is their control; in the class model their parent stays
+// TCollection, as in the classic library.
 //
 // Ownership: collections, node lists, item lists and string lists are owned by their control;
 // tab sheets and tool buttons are components (owned by their owner, listed by their parent).
@@ -48,6 +50,7 @@
 #include "kivo/rtl/Collection.h"
 #include "kivo/rtl/Strings.h"
 #include "kivo/rtl/controls/Controls.h"
+#include "kivo/rtl/controls/StdCtrls.h"
 
 namespace kivo {
 
@@ -705,6 +708,74 @@ class TCoolBar : public TToolWindow {
 
  private:
   std::unique_ptr<TCoolBands> bands_;
+};
+
+// --- Extended combo box
+
+class TCustomComboBoxEx;
+
+// An item of an extended combo box: a caption with images and an indent.
+class TComboExItem : public TCollectionItem {
+  KIVO_CLASS(TComboExItem, TCollectionItem)
+
+  explicit TComboExItem(TCollection* collection);
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+  // Indexes into the box's image list, -1 for none.
+  int ImageIndex() const { return image_index_; }
+  void SetImageIndex(int index);
+  int SelectedImageIndex() const { return selected_image_index_; }
+  void SetSelectedImageIndex(int index);
+  int OverlayImageIndex() const { return overlay_image_index_; }
+  void SetOverlayImageIndex(int index);
+  // The indent in steps of the images' width, -1 for none.
+  int Indent() const { return indent_; }
+  void SetIndent(int indent);
+
+  // Copies a TComboExItem's caption, images and indent. Other sources: the inherited Assign.
+  void Assign(const TPersistent* source) override;
+
+ protected:
+  // The caption, or the class name while it is empty.
+  std::string GetDisplayName() const override;
+
+ private:
+  std::string caption_;
+  int image_index_ = -1;
+  int selected_image_index_ = -1;
+  int overlay_image_index_ = -1;
+  int indent_ = -1;
+};
+
+class TComboExItems : public TTypedOwnedCollection<TComboExItem, TCustomComboBoxEx> {
+  KIVO_CLASS(TComboExItems, TCollection)
+
+  // The items of `owner`, which (may be null) owns the collection and outlives it.
+  explicit TComboExItems(TCustomComboBoxEx* owner);
+};
+
+// A combo box whose items carry images: they are ItemsEx, apart from the plain Items it
+// inherits. Its edit text (Text) is the user's, as in every combo box.
+class TCustomComboBoxEx : public TCustomComboBox {
+  KIVO_CLASS(TCustomComboBoxEx, TCustomComboBox)
+
+  explicit TCustomComboBoxEx(TComponent* owner);
+  ~TCustomComboBoxEx() override;
+
+  // The items. Ownership: the box owns them; never null.
+  TComboExItems* ItemsEx() const { return items_ex_.get(); }
+  // Copies the items of `items` (TCollection::Assign).
+  void SetItemsEx(const TComboExItems* items) { items_ex_->Assign(items); }
+
+ private:
+  std::unique_ptr<TComboExItems> items_ex_;
+};
+
+class TComboBoxEx : public TCustomComboBoxEx {
+  KIVO_CLASS(TComboBoxEx, TCustomComboBoxEx)
+
+  explicit TComboBoxEx(TComponent* owner);
 };
 
 }  // namespace kivo

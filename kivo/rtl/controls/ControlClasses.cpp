@@ -6,6 +6,7 @@
 #include "kivo/rtl/controls/Buttons.h"
 #include "kivo/rtl/controls/ComCtrls.h"
 #include "kivo/rtl/controls/Controls.h"
+#include "kivo/rtl/controls/Dialogs.h"
 #include "kivo/rtl/controls/ExtCtrls.h"
 #include "kivo/rtl/controls/Forms.h"
 #include "kivo/rtl/controls/Graphics.h"
@@ -58,13 +59,27 @@ void RegisterControlClasses() {
         TLabel::StaticClass(),
         TCustomEdit::StaticClass(),
         TEdit::StaticClass(),
+        TCustomButtonedEdit::StaticClass(),
+        TButtonedEdit::StaticClass(),
         TCustomMemo::StaticClass(),
         TMemo::StaticClass(),
+        TCustomStaticText::StaticClass(),
+        TStaticText::StaticClass(),
         TCustomGroupBox::StaticClass(),
         TGroupBox::StaticClass(),
         TCustomPanel::StaticClass(),
         TPanel::StaticClass(),
+        TCustomRadioGroup::StaticClass(),
+        TRadioGroup::StaticClass(),
+        TCustomLinkLabel::StaticClass(),
+        TLinkLabel::StaticClass(),
+        TCustomCategoryPanel::StaticClass(),
+        TCategoryPanel::StaticClass(),
+        TCustomCategoryPanelGroup::StaticClass(),
+        TCategoryPanelGroup::StaticClass(),
+        TBitmap::StaticClass(),
         TSpeedButton::StaticClass(),
+        TBitBtn::StaticClass(),
         // Menus.
         TMenuItem::StaticClass(),
         TMenuActionLink::StaticClass(),
@@ -100,6 +115,28 @@ void RegisterControlClasses() {
         TCoolBand::StaticClass(),
         TCoolBands::StaticClass(),
         TCoolBar::StaticClass(),
+        TComboExItem::StaticClass(),
+        TComboExItems::StaticClass(),
+        TCustomComboBoxEx::StaticClass(),
+        TComboBoxEx::StaticClass(),
+        // Dialog components.
+        TCommonDialog::StaticClass(),
+        TOpenDialog::StaticClass(),
+        TSaveDialog::StaticClass(),
+        TFontDialog::StaticClass(),
+        TColorDialog::StaticClass(),
+        TPrintDialog::StaticClass(),
+        TPrinterSetupDialog::StaticClass(),
+        TPageSetupDialog::StaticClass(),
+        TFindDialog::StaticClass(),
+        TReplaceDialog::StaticClass(),
+        TTaskDialogBaseButtonItem::StaticClass(),
+        TTaskDialogButtonItem::StaticClass(),
+        TTaskDialogRadioButtonItem::StaticClass(),
+        TTaskDialogButtons::StaticClass(),
+        TTaskDialogRadioButtons::StaticClass(),
+        TCustomTaskDialog::StaticClass(),
+        TTaskDialog::StaticClass(),
     });
     return true;
   }();

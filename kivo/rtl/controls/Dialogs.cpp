@@ -241,4 +241,180 @@ TScopedDialogService::TScopedDialogService(TDialogService& service)
 
 TScopedDialogService::~TScopedDialogService() { SetDialogService(std::move(previous_)); }
 
+// --- Dialog components
+
+const TEnumInfo& OpenOptionInfo() {
+  static const TEnumInfo info{"TOpenOption", {"ofReadOnly",
+                                              "ofOverwritePrompt",
+                                              "ofHideReadOnly",
+                                              "ofNoChangeDir",
+                                              "ofShowHelp",
+                                              "ofNoValidate",
+                                              "ofAllowMultiSelect",
+                                              "ofExtensionDifferent",
+                                              "ofPathMustExist",
+                                              "ofFileMustExist",
+                                              "ofCreatePrompt",
+                                              "ofShareAware",
+                                              "ofNoReadOnlyReturn",
+                                              "ofNoTestFileCreate",
+                                              "ofNoNetworkButton",
+                                              "ofNoLongNames",
+                                              "ofOldStyleDialog",
+                                              "ofNoDereferenceLinks",
+                                              "ofEnableIncludeNotify",
+                                              "ofEnableSizing",
+                                              "ofDontAddToRecent",
+                                              "ofForceShowHidden"}};
+  return info;
+}
+
+KIVO_DESCRIBE_CLASS(TCommonDialog) {
+  b.Integer("HelpContext", &TCommonDialog::HelpContext, &TCommonDialog::SetHelpContext).Default(0);
+}
+
+KIVO_DESCRIBE_CLASS(TOpenDialog) {
+  b.String("DefaultExt", &TOpenDialog::DefaultExt, &TOpenDialog::SetDefaultExt);
+  b.String("FileName", &TOpenDialog::FileName, &TOpenDialog::SetFileName);
+  b.String("Filter", &TOpenDialog::Filter, &TOpenDialog::SetFilter);
+  b.Integer("FilterIndex", &TOpenDialog::FilterIndex, &TOpenDialog::SetFilterIndex).Default(1);
+  b.String("InitialDir", &TOpenDialog::InitialDir, &TOpenDialog::SetInitialDir);
+  b.Set("Options", OpenOptionInfo(), &TOpenDialog::Options, &TOpenDialog::SetOptions)
+      .Default(TOpenOptions{ofHideReadOnly, ofEnableSizing});
+  b.String("Title", &TOpenDialog::Title, &TOpenDialog::SetTitle);
+}
+
+KIVO_DESCRIBE_CLASS(TSaveDialog) {}
+
+KIVO_DESCRIBE_CLASS(TFontDialog) { b.Object("Font", &TFontDialog::Font, &TFontDialog::SetFont); }
+
+KIVO_DESCRIBE_CLASS(TColorDialog) {
+  b.Integer("Color", &TColorDialog::Color, &TColorDialog::SetColor)
+      .Default(clBlack)
+      .Idents(ColorIdents());
+}
+
+KIVO_DESCRIBE_CLASS(TPrintDialog) {}
+KIVO_DESCRIBE_CLASS(TPrinterSetupDialog) {}
+KIVO_DESCRIBE_CLASS(TPageSetupDialog) {}
+
+KIVO_DESCRIBE_CLASS(TFindDialog) {
+  b.String("FindText", &TFindDialog::FindText, &TFindDialog::SetFindText);
+}
+
+KIVO_DESCRIBE_CLASS(TReplaceDialog) {
+  b.String("ReplaceText", &TReplaceDialog::ReplaceText, &TReplaceDialog::SetReplaceText);
+}
+
+KIVO_DESCRIBE_CLASS(TTaskDialogBaseButtonItem) {
+  b.String("Caption", &TTaskDialogBaseButtonItem::Caption, &TTaskDialogBaseButtonItem::SetCaption);
+}
+
+KIVO_DESCRIBE_CLASS(TTaskDialogButtonItem) {
+  b.String("CommandLinkHint", &TTaskDialogButtonItem::CommandLinkHint,
+           &TTaskDialogButtonItem::SetCommandLinkHint);
+  b.Integer("ModalResult", &TTaskDialogButtonItem::ModalResult,
+            &TTaskDialogButtonItem::SetModalResult)
+      .Default(0);
+}
+
+KIVO_DESCRIBE_CLASS(TTaskDialogRadioButtonItem) {}
+KIVO_DESCRIBE_CLASS(TTaskDialogButtons) {}
+KIVO_DESCRIBE_CLASS(TTaskDialogRadioButtons) {}
+KIVO_DESCRIBE_CLASS(TCustomTaskDialog) {}
+
+KIVO_DESCRIBE_CLASS(TTaskDialog) {
+  b.Collection("Buttons", &TTaskDialog::Buttons, &TTaskDialog::SetButtons);
+  b.String("Caption", &TTaskDialog::Caption, &TTaskDialog::SetCaption);
+  b.String("ExpandedText", &TTaskDialog::ExpandedText, &TTaskDialog::SetExpandedText);
+  b.String("FooterText", &TTaskDialog::FooterText, &TTaskDialog::SetFooterText);
+  b.Collection("RadioButtons", &TTaskDialog::RadioButtons, &TTaskDialog::SetRadioButtons);
+  b.String("Text", &TTaskDialog::Text, &TTaskDialog::SetText);
+  b.String("Title", &TTaskDialog::Title, &TTaskDialog::SetTitle);
+  b.String("VerificationText", &TTaskDialog::VerificationText, &TTaskDialog::SetVerificationText);
+}
+
+TCommonDialog::TCommonDialog(TComponent* owner) : TComponent(owner) {}
+
+TOpenDialog::TOpenDialog(TComponent* owner) : TCommonDialog(owner) {}
+
+TSaveDialog::TSaveDialog(TComponent* owner) : TOpenDialog(owner) {}
+
+TFontDialog::TFontDialog(TComponent* owner)
+    : TCommonDialog(owner), font_(std::make_unique<TFont>()) {}
+
+TFontDialog::~TFontDialog() = default;
+
+TColorDialog::TColorDialog(TComponent* owner) : TCommonDialog(owner) {}
+
+TPrintDialog::TPrintDialog(TComponent* owner) : TCommonDialog(owner) {}
+
+TPrinterSetupDialog::TPrinterSetupDialog(TComponent* owner) : TCommonDialog(owner) {}
+
+TPageSetupDialog::TPageSetupDialog(TComponent* owner) : TCommonDialog(owner) {}
+
+TFindDialog::TFindDialog(TComponent* owner) : TCommonDialog(owner) {}
+
+TReplaceDialog::TReplaceDialog(TComponent* owner) : TFindDialog(owner) {}
+
+TTaskDialogBaseButtonItem::TTaskDialogBaseButtonItem(TCollection* collection)
+    : TCollectionItem(collection) {}
+
+void TTaskDialogBaseButtonItem::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  Changed(false);
+}
+
+void TTaskDialogBaseButtonItem::Assign(const TPersistent* source) {
+  const auto* other = As<TTaskDialogBaseButtonItem>(source);
+  if (other == nullptr) {
+    TCollectionItem::Assign(source);
+    return;
+  }
+  caption_ = other->caption_;
+  Changed(false);
+}
+
+std::string TTaskDialogBaseButtonItem::GetDisplayName() const {
+  return caption_.empty() ? TCollectionItem::GetDisplayName() : caption_;
+}
+
+TTaskDialogButtonItem::TTaskDialogButtonItem(TCollection* collection)
+    : TTaskDialogBaseButtonItem(collection) {}
+
+void TTaskDialogButtonItem::SetCommandLinkHint(const std::string& hint) {
+  command_link_hint_ = hint;
+  Changed(false);
+}
+
+void TTaskDialogButtonItem::SetModalResult(int value) {
+  modal_result_ = value;
+  Changed(false);
+}
+
+void TTaskDialogButtonItem::Assign(const TPersistent* source) {
+  if (const auto* other = As<TTaskDialogButtonItem>(source)) {
+    command_link_hint_ = other->command_link_hint_;
+    modal_result_ = other->modal_result_;
+  }
+  TTaskDialogBaseButtonItem::Assign(source);
+}
+
+TTaskDialogRadioButtonItem::TTaskDialogRadioButtonItem(TCollection* collection)
+    : TTaskDialogBaseButtonItem(collection) {}
+
+TTaskDialogButtons::TTaskDialogButtons(TCustomTaskDialog* owner) : TTypedOwnedCollection(owner) {}
+
+TTaskDialogRadioButtons::TTaskDialogRadioButtons(TCustomTaskDialog* owner)
+    : TTypedOwnedCollection(owner) {}
+
+TCustomTaskDialog::TCustomTaskDialog(TComponent* owner)
+    : TComponent(owner),
+      buttons_(std::make_unique<TTaskDialogButtons>(this)),
+      radio_buttons_(std::make_unique<TTaskDialogRadioButtons>(this)) {}
+
+TCustomTaskDialog::~TCustomTaskDialog() = default;
+
+TTaskDialog::TTaskDialog(TComponent* owner) : TCustomTaskDialog(owner) {}
+
 }  // namespace kivo

@@ -1,4 +1,5 @@
-// Dialogs: the three modal dialogs of the platform, as a replaceable service.
+// Dialogs: the three modal dialogs of the platform, as a replaceable service; and the common
+// dialog components a form designer drops on a form.
 //
 // `ShowMessage` shows a text with an OK button, `MessageDlg` a text with a title of its dialog
 // type and a set of buttons, `MessageBoxA` the system message box with a caption and a button
@@ -14,6 +15,15 @@
 //   // In a test: every dialog goes to `recorder` until `guard` leaves the scope.
 //   kivo::TScopedDialogService guard(recorder);
 //
+// The dialog components (TOpenDialog, TSaveDialog, TFontDialog, TColorDialog, TPrintDialog,
+// TPrinterSetupDialog, TPageSetupDialog, TFindDialog, TReplaceDialog, TTaskDialog) keep the
+// settings a form file gives them; nothing here shows them. Their texts for the user are an open
+// or save dialog's Title and the descriptions in its Filter, and a task dialog's Caption, Title,
+// Text, ExpandedText, FooterText, VerificationText and the captions of its buttons. A Filter is
+// pairs of a description and its patterns, all separated by '|':
+//
+//   dialog->SetFilter("Text files (*.txt)|*.txt|All files|*.*");
+//
 // Threads: dialogs are modal user-interface calls; use them and switch the service from the
 // user-interface thread only.
 #pragma once
@@ -23,7 +33,10 @@
 #include <memory>
 #include <string>
 
+#include "kivo/rtl/Collection.h"
+#include "kivo/rtl/Component.h"
 #include "kivo/rtl/Set.h"
+#include "kivo/rtl/controls/Graphics.h"
 
 namespace kivo {
 
@@ -200,6 +213,279 @@ class TScopedDialogService {
 
  private:
   std::unique_ptr<TDialogService> previous_;  // null: the terminal service was current
+};
+
+// --- Dialog components
+
+// Base of the dialog components.
+class TCommonDialog : public TComponent {
+  KIVO_CLASS(TCommonDialog, TComponent)
+
+  explicit TCommonDialog(TComponent* owner);
+
+  // The help topic of the dialog (0: none).
+  int HelpContext() const { return help_context_; }
+  void SetHelpContext(int value) { help_context_ = value; }
+
+ private:
+  int help_context_ = 0;
+};
+
+enum TOpenOption {
+  ofReadOnly,
+  ofOverwritePrompt,
+  ofHideReadOnly,
+  ofNoChangeDir,
+  ofShowHelp,
+  ofNoValidate,
+  ofAllowMultiSelect,
+  ofExtensionDifferent,
+  ofPathMustExist,
+  ofFileMustExist,
+  ofCreatePrompt,
+  ofShareAware,
+  ofNoReadOnlyReturn,
+  ofNoTestFileCreate,
+  ofNoNetworkButton,
+  ofNoLongNames,
+  ofOldStyleDialog,
+  ofNoDereferenceLinks,
+  ofEnableIncludeNotify,
+  ofEnableSizing,
+  ofDontAddToRecent,
+  ofForceShowHidden,
+};
+using TOpenOptions = TSet<TOpenOption>;
+// The value names of TOpenOption.
+const TEnumInfo& OpenOptionInfo();
+
+// The dialog that picks a file to open.
+class TOpenDialog : public TCommonDialog {
+  KIVO_CLASS(TOpenDialog, TCommonDialog)
+
+  // Creates a dialog with the options ofHideReadOnly and ofEnableSizing and FilterIndex 1.
+  explicit TOpenDialog(TComponent* owner);
+
+  // The extension added to a file name typed without one ("txt").
+  const std::string& DefaultExt() const { return default_ext_; }
+  void SetDefaultExt(const std::string& value) { default_ext_ = value; }
+  const std::string& FileName() const { return file_name_; }
+  void SetFileName(const std::string& value) { file_name_ = value; }
+  // Descriptions and patterns, alternating, separated by '|' (see the file comment).
+  const std::string& Filter() const { return filter_; }
+  void SetFilter(const std::string& value) { filter_ = value; }
+  // The pair of the filter chosen first, counted from 1.
+  int FilterIndex() const { return filter_index_; }
+  void SetFilterIndex(int value) { filter_index_ = value; }
+  const std::string& InitialDir() const { return initial_dir_; }
+  void SetInitialDir(const std::string& value) { initial_dir_ = value; }
+  TOpenOptions Options() const { return options_; }
+  void SetOptions(TOpenOptions value) { options_ = value; }
+  // The title of the dialog's window; empty: the system's.
+  const std::string& Title() const { return title_; }
+  void SetTitle(const std::string& value) { title_ = value; }
+
+ private:
+  std::string default_ext_;
+  std::string file_name_;
+  std::string filter_;
+  int filter_index_ = 1;
+  std::string initial_dir_;
+  TOpenOptions options_{ofHideReadOnly, ofEnableSizing};
+  std::string title_;
+};
+
+// The dialog that picks a file to save to.
+class TSaveDialog : public TOpenDialog {
+  KIVO_CLASS(TSaveDialog, TOpenDialog)
+
+  explicit TSaveDialog(TComponent* owner);
+};
+
+// The dialog that picks a font.
+class TFontDialog : public TCommonDialog {
+  KIVO_CLASS(TFontDialog, TCommonDialog)
+
+  explicit TFontDialog(TComponent* owner);
+  ~TFontDialog() override;
+
+  // The font shown first and chosen. Ownership: the dialog owns it; never null.
+  TFont* Font() const { return font_.get(); }
+  // Copies every attribute of `font` (TFont::Assign).
+  // Throws: EConvertError "Cannot assign a nil to a TFont" for null.
+  void SetFont(const TFont* font) { font_->Assign(font); }
+
+ private:
+  std::unique_ptr<TFont> font_;
+};
+
+// The dialog that picks a colour.
+class TColorDialog : public TCommonDialog {
+  KIVO_CLASS(TColorDialog, TCommonDialog)
+
+  explicit TColorDialog(TComponent* owner);
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor color) { color_ = color; }
+
+ private:
+  TColor color_ = clBlack;
+};
+
+// The dialogs that set up printing: what to print, the printer, the page.
+class TPrintDialog : public TCommonDialog {
+  KIVO_CLASS(TPrintDialog, TCommonDialog)
+
+  explicit TPrintDialog(TComponent* owner);
+};
+
+class TPrinterSetupDialog : public TCommonDialog {
+  KIVO_CLASS(TPrinterSetupDialog, TCommonDialog)
+
+  explicit TPrinterSetupDialog(TComponent* owner);
+};
+
+class TPageSetupDialog : public TCommonDialog {
+  KIVO_CLASS(TPageSetupDialog, TCommonDialog)
+
+  explicit TPageSetupDialog(TComponent* owner);
+};
+
+// The dialog that asks for a text to find. The text is the user's, not a text for the user.
+class TFindDialog : public TCommonDialog {
+  KIVO_CLASS(TFindDialog, TCommonDialog)
+
+  explicit TFindDialog(TComponent* owner);
+
+  const std::string& FindText() const { return find_text_; }
+  void SetFindText(const std::string& value) { find_text_ = value; }
+
+ private:
+  std::string find_text_;
+};
+
+// The dialog that asks for a text to find and one to replace it with.
+class TReplaceDialog : public TFindDialog {
+  KIVO_CLASS(TReplaceDialog, TFindDialog)
+
+  explicit TReplaceDialog(TComponent* owner);
+
+  const std::string& ReplaceText() const { return replace_text_; }
+  void SetReplaceText(const std::string& value) { replace_text_ = value; }
+
+ private:
+  std::string replace_text_;
+};
+
+class TCustomTaskDialog;
+
+// A button of a task dialog: a caption.
+class TTaskDialogBaseButtonItem : public TCollectionItem {
+  KIVO_CLASS(TTaskDialogBaseButtonItem, TCollectionItem)
+
+  explicit TTaskDialogBaseButtonItem(TCollection* collection);
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+
+  // Copies a TTaskDialogBaseButtonItem's caption. Other sources: the inherited Assign.
+  void Assign(const TPersistent* source) override;
+
+ protected:
+  // The caption, or the class name while it is empty.
+  std::string GetDisplayName() const override;
+
+ private:
+  std::string caption_;
+};
+
+// A push button of a task dialog, with the line a command link shows below its caption.
+class TTaskDialogButtonItem : public TTaskDialogBaseButtonItem {
+  KIVO_CLASS(TTaskDialogButtonItem, TTaskDialogBaseButtonItem)
+
+  explicit TTaskDialogButtonItem(TCollection* collection);
+
+  const std::string& CommandLinkHint() const { return command_link_hint_; }
+  void SetCommandLinkHint(const std::string& hint);
+  // The result the dialog gives when the button is pressed.
+  int ModalResult() const { return modal_result_; }
+  void SetModalResult(int value);
+
+  // Copies a TTaskDialogButtonItem's caption, hint and result; other items' caption.
+  void Assign(const TPersistent* source) override;
+
+ private:
+  std::string command_link_hint_;
+  int modal_result_ = 0;
+};
+
+// A radio button of a task dialog.
+class TTaskDialogRadioButtonItem : public TTaskDialogBaseButtonItem {
+  KIVO_CLASS(TTaskDialogRadioButtonItem, TTaskDialogBaseButtonItem)
+
+  explicit TTaskDialogRadioButtonItem(TCollection* collection);
+};
+
+class TTaskDialogButtons : public TTypedOwnedCollection<TTaskDialogButtonItem, TCustomTaskDialog> {
+  KIVO_CLASS(TTaskDialogButtons, TCollection)
+
+  // The buttons of `owner`, which (may be null) owns the collection and outlives it.
+  explicit TTaskDialogButtons(TCustomTaskDialog* owner);
+};
+
+class TTaskDialogRadioButtons
+    : public TTypedOwnedCollection<TTaskDialogRadioButtonItem, TCustomTaskDialog> {
+  KIVO_CLASS(TTaskDialogRadioButtons, TCollection)
+
+  // The radio buttons of `owner`, which (may be null) owns the collection and outlives it.
+  explicit TTaskDialogRadioButtons(TCustomTaskDialog* owner);
+};
+
+// A message dialog an application builds itself: a window caption, a title, a text, an
+// expandable text, a footer, a check box's text, and buttons and radio buttons of its own.
+class TCustomTaskDialog : public TComponent {
+  KIVO_CLASS(TCustomTaskDialog, TComponent)
+
+  explicit TCustomTaskDialog(TComponent* owner);
+  ~TCustomTaskDialog() override;
+
+  // The window's caption.
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& value) { caption_ = value; }
+  // The main instruction, in large type.
+  const std::string& Title() const { return title_; }
+  void SetTitle(const std::string& value) { title_ = value; }
+  const std::string& Text() const { return text_; }
+  void SetText(const std::string& value) { text_ = value; }
+  // The text shown when the user expands the dialog.
+  const std::string& ExpandedText() const { return expanded_text_; }
+  void SetExpandedText(const std::string& value) { expanded_text_ = value; }
+  const std::string& FooterText() const { return footer_text_; }
+  void SetFooterText(const std::string& value) { footer_text_ = value; }
+  // The caption of the check box at the bottom ("Do not ask again").
+  const std::string& VerificationText() const { return verification_text_; }
+  void SetVerificationText(const std::string& value) { verification_text_ = value; }
+  // The buttons and radio buttons. Ownership: the dialog owns them; never null.
+  TTaskDialogButtons* Buttons() const { return buttons_.get(); }
+  void SetButtons(const TTaskDialogButtons* buttons) { buttons_->Assign(buttons); }
+  TTaskDialogRadioButtons* RadioButtons() const { return radio_buttons_.get(); }
+  void SetRadioButtons(const TTaskDialogRadioButtons* buttons) { radio_buttons_->Assign(buttons); }
+
+ private:
+  std::string caption_;
+  std::string title_;
+  std::string text_;
+  std::string expanded_text_;
+  std::string footer_text_;
+  std::string verification_text_;
+  std::unique_ptr<TTaskDialogButtons> buttons_;
+  std::unique_ptr<TTaskDialogRadioButtons> radio_buttons_;
+};
+
+class TTaskDialog : public TCustomTaskDialog {
+  KIVO_CLASS(TTaskDialog, TCustomTaskDialog)
+
+  explicit TTaskDialog(TComponent* owner);
 };
 
 }  // namespace kivo

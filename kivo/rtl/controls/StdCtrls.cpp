@@ -70,6 +70,7 @@ KIVO_DESCRIBE_CLASS(TComboBox) {
   b.Integer("ItemIndex", &TComboBox::ItemIndex, &TComboBox::SetItemIndex).Default(-1);
   b.Boolean("Sorted", &TComboBox::Sorted, &TComboBox::SetSorted).Default(false);
   b.String("Text", &TComboBox::Text, &TComboBox::SetText);
+  b.String("TextHint", &TComboBox::TextHint, &TComboBox::SetTextHint);
   b.Event("OnChange", &TComboBox::OnChange);
 }
 
@@ -97,7 +98,18 @@ KIVO_DESCRIBE_CLASS(TEdit) {
   b.Integer("MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength).Default(0);
   b.Boolean("ReadOnly", &TEdit::ReadOnly, &TEdit::SetReadOnly).Default(false);
   b.String("Text", &TEdit::Text, &TEdit::SetText);
+  b.String("TextHint", &TEdit::TextHint, &TEdit::SetTextHint);
   b.Event("OnChange", &TEdit::OnChange);
+}
+
+KIVO_DESCRIBE_CLASS(TCustomButtonedEdit) {}
+
+KIVO_DESCRIBE_CLASS(TButtonedEdit) {
+  b.Integer("MaxLength", &TButtonedEdit::MaxLength, &TButtonedEdit::SetMaxLength).Default(0);
+  b.Boolean("ReadOnly", &TButtonedEdit::ReadOnly, &TButtonedEdit::SetReadOnly).Default(false);
+  b.String("Text", &TButtonedEdit::Text, &TButtonedEdit::SetText);
+  b.String("TextHint", &TButtonedEdit::TextHint, &TButtonedEdit::SetTextHint);
+  b.Event("OnChange", &TButtonedEdit::OnChange);
 }
 
 KIVO_DESCRIBE_CLASS(TCustomMemo) {}
@@ -108,6 +120,13 @@ KIVO_DESCRIBE_CLASS(TMemo) {
   b.Boolean("ReadOnly", &TMemo::ReadOnly, &TMemo::SetReadOnly).Default(false);
   b.Boolean("WordWrap", &TMemo::WordWrap, &TMemo::SetWordWrap).Default(true);
   b.Event("OnChange", &TMemo::OnChange);
+}
+
+KIVO_DESCRIBE_CLASS(TCustomStaticText) {}
+
+KIVO_DESCRIBE_CLASS(TStaticText) {
+  b.String("Caption", &TStaticText::Caption, &TStaticText::SetCaption)
+      .Stored(detail::StoredWithoutAction());
 }
 
 KIVO_DESCRIBE_CLASS(TCustomGroupBox) {}
@@ -321,6 +340,10 @@ void TCustomEdit::Change() {
 
 TEdit::TEdit(TComponent* owner) : TCustomEdit(owner) {}
 
+TCustomButtonedEdit::TCustomButtonedEdit(TComponent* owner) : TCustomEdit(owner) {}
+
+TButtonedEdit::TButtonedEdit(TComponent* owner) : TCustomButtonedEdit(owner) {}
+
 TCustomMemo::TCustomMemo(TComponent* owner)
     : TCustomEdit(owner), lines_(std::make_unique<TStringList>()) {
   SetBounds(0, 0, 185, 89);
@@ -334,6 +357,12 @@ std::string TCustomMemo::GetText() const { return lines_->Text(); }
 void TCustomMemo::SetText(const std::string& text) { lines_->SetText(text); }
 
 TMemo::TMemo(TComponent* owner) : TCustomMemo(owner) {}
+
+TCustomStaticText::TCustomStaticText(TComponent* owner) : TWinControl(owner) {
+  SetBounds(0, 0, 65, 17);
+}
+
+TStaticText::TStaticText(TComponent* owner) : TCustomStaticText(owner) {}
 
 TCustomGroupBox::TCustomGroupBox(TComponent* owner) : TCustomControl(owner) {
   SetBounds(0, 0, 185, 105);

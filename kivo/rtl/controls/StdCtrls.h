@@ -1,9 +1,11 @@
 // The standard controls: buttons, check boxes, radio buttons, combo and list boxes, labels,
-// edits, memos and group boxes.
+// static texts, edits, memos and group boxes.
 //
 // Each keeps its texts where a form designer puts them: the caption of a button, check box,
-// radio button, label or group box is the control's Text; a combo box has an edit text (Text)
-// and a list of items (`Items`); a list box has `Items`; a memo's text is its `Lines`.
+// radio button, label, static text or group box is the control's Text; a combo box has an edit
+// text (Text), a list of items (`Items`) and a hint shown while the edit text is empty
+// (`TextHint`); a list box has `Items`; an edit has its Text and a TextHint; a memo's text is its
+// `Lines`.
 //
 //   auto* box = new kivo::TComboBox(form);
 //   box->Items()->Add("Red");
@@ -243,6 +245,10 @@ class TCustomComboBox : public TCustomCombo {
   bool Sorted() const { return Items()->Sorted(); }
   void SetSorted(bool sorted) { Items()->SetSorted(sorted); }
 
+  // The grey hint shown while the edit text is empty: a text for the user, unlike Text.
+  const std::string& TextHint() const { return text_hint_; }
+  void SetTextHint(const std::string& hint) { text_hint_ = hint; }
+
   // Stores the edit text and fires OnChange when it changed.
   void SetText(const std::string& text) override;
 
@@ -250,6 +256,7 @@ class TCustomComboBox : public TCustomCombo {
 
  private:
   TComboBoxStyle style_ = csDropDown;
+  std::string text_hint_;
 };
 
 class TComboBox : public TCustomComboBox {
@@ -318,6 +325,9 @@ class TCustomEdit : public TWinControl {
   void SetMaxLength(int value) { max_length_ = value; }
   bool ReadOnly() const { return read_only_; }
   void SetReadOnly(bool value) { read_only_ = value; }
+  // The grey hint shown while the edit is empty ("Search…"): a text for the user, unlike Text.
+  const std::string& TextHint() const { return text_hint_; }
+  void SetTextHint(const std::string& hint) { text_hint_ = hint; }
 
   // Stores the text and fires OnChange when it changed.
   void SetText(const std::string& text) override;
@@ -331,12 +341,27 @@ class TCustomEdit : public TWinControl {
  private:
   int max_length_ = 0;
   bool read_only_ = false;
+  std::string text_hint_;
 };
 
 class TEdit : public TCustomEdit {
   KIVO_CLASS(TEdit, TCustomEdit)
 
   explicit TEdit(TComponent* owner);
+};
+
+// An edit with room for a button at either end. The buttons' images and settings are not
+// modelled: a form file's LeftButton and RightButton values are kept by lenient reading.
+class TCustomButtonedEdit : public TCustomEdit {
+  KIVO_CLASS(TCustomButtonedEdit, TCustomEdit)
+
+  explicit TCustomButtonedEdit(TComponent* owner);
+};
+
+class TButtonedEdit : public TCustomButtonedEdit {
+  KIVO_CLASS(TButtonedEdit, TCustomButtonedEdit)
+
+  explicit TButtonedEdit(TComponent* owner);
 };
 
 // A multi-line edit: its text is its lines, joined by line breaks.
@@ -368,6 +393,21 @@ class TMemo : public TCustomMemo {
   KIVO_CLASS(TMemo, TCustomMemo)
 
   explicit TMemo(TComponent* owner);
+};
+
+// A caption in a window of its own (a windowed control, unlike a label), so that it can take
+// the focus and be placed above windowed controls.
+class TCustomStaticText : public TWinControl {
+  KIVO_CLASS(TCustomStaticText, TWinControl)
+
+  // Creates a 65 × 17 static text.
+  explicit TCustomStaticText(TComponent* owner);
+};
+
+class TStaticText : public TCustomStaticText {
+  KIVO_CLASS(TStaticText, TCustomStaticText)
+
+  explicit TStaticText(TComponent* owner);
 };
 
 class TCustomGroupBox : public TCustomControl {

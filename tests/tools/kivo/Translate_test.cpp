@@ -772,9 +772,10 @@ TEST_F(Translate, LenientReadingTellsWhatItKept) {
     const RunResult result = Run(args);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, Expand(row.err));
-    // The misspelled button is written back as read, its caption untranslated.
+    // The misspelled button is written back as read, its caption translated by the default
+    // text rules.
     EXPECT_NE(result.out.find("  Caption = 'Hallo'\n"), std::string::npos);
-    EXPECT_NE(result.out.find("  object OkButton: TButon\n    Caption = 'OK'\n"),
+    EXPECT_NE(result.out.find("  object OkButton: TButon\n    Caption = 'Gut'\n"),
               std::string::npos);
   }
   const RunResult strict = Run({"translate", "{dir}/Dialog.dfm", "--dict", "{dir}/de.ktc",
