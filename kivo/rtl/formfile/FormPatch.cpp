@@ -278,20 +278,30 @@ bool WriteString(std::string_view text, const TStyle& style, TFormCharset* chars
     out += "''";
     return true;
   }
-  // Pieces of about the original's length, when it was written in pieces.
+  // Pieces of about the original's length, when it was written in pieces; a piece ends after a
+  // space where one lies in its second half.
   std::vector<std::pair<size_t, size_t>> pieces;  // unit ranges
-  size_t start = 0, length = 0;
+  const auto cost_of = [&](size_t from, size_t to) {
+    size_t length = 0;
+    for (size_t i = from; i < to; ++i)
+      length +=
+          units[i].text.size() + (units[i].quoted && (i == from || !units[i - 1].quoted) ? 2 : 0);
+    return length;
+  };
+  size_t start = 0, length = 0, space = 0;  // space: one past the last space of the piece
   for (size_t i = 0; i < units.size(); ++i) {
     // A quoted run costs its two quotes once.
     const bool opens = units[i].quoted && (i == start || !units[i - 1].quoted);
     const size_t cost = units[i].text.size() + (opens ? 2 : 0);
     if (!style.separator.empty() && i > start && length + cost > style.piece_length) {
-      pieces.emplace_back(start, i);
-      start = i;
-      length = units[i].text.size() + (units[i].quoted ? 2 : 0);
+      const size_t end = space > start && (space - start) * 2 >= i - start ? space : i;
+      pieces.emplace_back(start, end);
+      start = end;
+      length = cost_of(start, i + 1);
     } else {
       length += cost;
     }
+    if (units[i].quoted && units[i].text == " ") space = i + 1;
   }
   pieces.emplace_back(start, units.size());
   for (size_t p = 0; p < pieces.size(); ++p) {
