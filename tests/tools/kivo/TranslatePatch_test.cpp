@@ -73,9 +73,7 @@ const std::vector<std::pair<std::string, std::string>> kGerman = {
     {"Save the file", "Die Datei speichern"},
     {"Caf\xC3\xA9", "Caf\xC3\xA9 au lait"},
     // About as long as the original: two pieces again.
-    {"Open the file and read it",
-     "Datei \xC3\xB6"
-     "ffnen, lesen"},
+    {"Open the file and read it", "Datei lesen und so"},
     {"Gr\xC3\xBC\xC3\x9F"
      "e",
      "Gr\xC3\xBC\xC3\x9F"
@@ -280,6 +278,20 @@ TEST_F(TranslatePatch, ADeclaredCharsetIsReadAndWrittenBack) {
             "ffnen'\n"
             "  Caption = '\xD0\x92\xD1\x96\xD0\xB4\xD0\xBA\xD1\x80\xD0\xB8\xD1\x82\xD0\xB8'\n"
             "end\n");
+}
+
+TEST_F(TranslatePatch, ExtractReadsTheDeclaredCharsetToo) {
+  WriteFile("form.dfm", "object Main: TForm\n  Caption = '\xCE\xF2\xEA\xF0\xFB\xF2\xFC'\nend\n");
+  const RunResult refused = Run({"extract", "{dir}/form.dfm", "-o", "{dir}/form.ktc"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, Expand("kivo: String is not valid UTF-8 at {dir}/form.dfm:2\n"));
+  const RunResult result =
+      Run({"extract", "{dir}/form.dfm", "-o", "{dir}/form.ktc", "--form-charset", "CP1251"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(
+      ReadFile("form.ktc").find("\"\xD0\x9E\xD1\x82\xD0\xBA\xD1\x80\xD1\x8B\xD1\x82\xD1\x8C\""),
+      std::string::npos)
+      << ReadFile("form.ktc");
 }
 
 }  // namespace
