@@ -32,7 +32,8 @@ uint32_t Utf8CodePoint(std::string_view c);
 // Appends the UTF-8 form of the code point `code` (at most U+10FFFF).
 void AppendUtf8(std::string& out, uint32_t code);
 
-// Converts between UTF-8 and one character set. Moves nowhere, copies not.
+// Converts between UTF-8 and one character set. Neither copied nor moved (it owns two iconv
+// handles).
 class TFormCharset {
  public:
   // Opens the conversions for the set `name`, as iconv names it.

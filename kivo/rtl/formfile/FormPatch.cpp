@@ -17,6 +17,7 @@ constexpr const char* SCannotPlace = "Cannot place the text of %s %s: %s";
 constexpr const char* SNoObject = "the form has no object \"%s\"";
 constexpr const char* SNotAString = "the value there is not a string";
 constexpr const char* SNoItem = "the value has no item %s";
+constexpr const char* SNoValue = "the form has no value \"%s\" to hold it";
 constexpr const char* SBadPath = "the property path is malformed";
 constexpr const char* SNoLine = "no line to add it after";
 constexpr const char* SNotUtf8 = "the text is not valid UTF-8";
@@ -132,7 +133,7 @@ std::string Locate(const TFormValue::Properties& properties, size_t anchor, size
   for (const TFormValue::Property& p : properties)
     if (SameText(p.name, steps[first].name)) property = &p;  // the last one counts
   if (property == nullptr) {
-    if (first + 1 != steps.size()) return SNotAString;
+    if (first + 1 != steps.size()) return FormatMessage(SNoValue, {steps[first].name});
     place.properties = &properties;
     place.anchor = anchor;
     place.opening = opening;

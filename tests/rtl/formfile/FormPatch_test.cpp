@@ -311,6 +311,9 @@ TEST(FormPatchTest, AChangeThatCannotBePlacedIsAnError) {
        "Cannot place the text of Main Items.Strings[1]: the value has no item 1 at m.dfm:3"},
       {{"Main", "Items.Strings[x]", "x"},
        "Cannot place the text of Main Items.Strings[x]: the property path is malformed at m.dfm:1"},
+      {{"Main", "Lines.Strings[0]", "x"},
+       "Cannot place the text of Main Lines.Strings[0]: the form has no value \"Lines.Strings\" to "
+       "hold it at m.dfm:1"},
       {{"Main", "Hint", "\xC3"},
        "Cannot place the text of Main Hint: the text is not valid UTF-8 at m.dfm:5"},
       {{"Main", "Caption", "x"},  // the last property's line holds the end of the object too
