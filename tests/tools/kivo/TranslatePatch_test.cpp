@@ -6,6 +6,8 @@
 
 #include "KivoTool.h"
 #include "kivo/rtl/formfile/FormFile.h"
+#include "kivo/rtl/formfile/FormPatch.h"
+#include "tools/kivo/FormRun.h"
 
 namespace kivo::tool {
 namespace {
@@ -292,6 +294,28 @@ TEST_F(TranslatePatch, ExtractReadsTheDeclaredCharsetToo) {
       ReadFile("form.ktc").find("\"\xD0\x9E\xD1\x82\xD0\xBA\xD1\x80\xD1\x8B\xD1\x82\xD1\x8C\""),
       std::string::npos)
       << ReadFile("form.ktc");
+}
+
+TEST_F(TranslatePatch, TheToolsPathsAreThePatchersPaths) {
+  // The changes the tool hands to PatchFormText name texts as CollectObject does: for every
+  // string of the example forms both name the same object and property.
+  const std::filesystem::path examples =
+      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
+      "examples" / "forms";
+  for (const char* form : {"MainForm.dfm", "Foreign.dfm"}) {
+    SCOPED_TRACE(form);
+    const TFormObject tree = ParseFormText(ReadText((examples / form).string()), form);
+    std::vector<TFormText> texts;
+    CollectObject(tree, "", 0, texts);
+    const std::vector<TFormChange> strings = FormStrings(tree);
+    ASSERT_EQ(texts.size(), strings.size());
+    ASSERT_GT(texts.size(), 10u);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_EQ(texts[i].object, strings[i].object);
+      EXPECT_EQ(texts[i].property, strings[i].property);
+      EXPECT_EQ(texts[i].text, strings[i].text);
+    }
+  }
 }
 
 }  // namespace
