@@ -29,11 +29,13 @@ fail() {
 
 echo "== kivo translate $forms/MainForm.dfm"
 printf '"DDKey","CodePage","SeqNo","DisplayValue",\r\n' >"$work/empty.ktc"
-# The shipped form is in the writer's layout: read and written back without a translation, it
-# stays the same byte for byte.
+# Translated with a dictionary that changes nothing, a form is written back as it was, byte for
+# byte; and the shipped form is in the writer's layout, so --normalize gives it back too.
 # (--quiet: the tool would warn that the dictionary has no records.)
 "$kivo" translate "$forms/MainForm.dfm" --dict "$work/empty.ktc" -o "$work/MainForm.dfm" --quiet
 cmp "$forms/MainForm.dfm" "$work/MainForm.dfm"
+"$kivo" translate "$forms/MainForm.dfm" --dict "$work/empty.ktc" --normalize --quiet |
+  cmp - "$forms/MainForm.dfm"
 [[ -z $("$kivo" translate "$forms/MainForm.dfm" --dict "$work/empty.ktc" --list --quiet) ]] ||
   fail "an empty dictionary changed texts"
 # Without --codepage nothing is translated, and the tool says why.
@@ -44,7 +46,8 @@ grep -qF 'has no record for code page "" (it has 65001); give --codepage' "$work
 
 # Translates the form into one language: the changed texts (all of them for the first language,
 # the first ones for the others), then the translated form in $work/MainForm.<language>.dfm,
-# checked for its caption, for the number of texts that changed and for a stable layout.
+# checked for its caption, for the number of texts that changed, for a stable layout and for
+# lines that differ from the original only in their strings.
 texts=""
 translate() {
   local language=$1 caption=$2 shown=$3
@@ -62,9 +65,32 @@ translate() {
     fail "the $language form's caption is not '$caption'"
   "$kivo" translate "$work/MainForm.$language.dfm" --dict "$work/empty.ktc" --quiet |
     cmp - "$work/MainForm.$language.dfm"
+  check_diff "$language"
+}
+
+# A line of a form with its string (quoted pieces and #nnn codes, as a property's value or a
+# list's item) replaced by S; a line without a string stays as it is.
+string_shape() {
+  sed -E -e "s/^( *[A-Za-z_][A-Za-z0-9_.]* = )(('([^']|'')*'|#[0-9]+)+)$/\1S/" \
+    -e "s/^( *)(('([^']|'')*'|#[0-9]+)+)(\)?)$/\1S\5/"
+}
+# The translated form differs from the original only in strings: the lines diff removes and adds
+# are the same lines but for their strings, and each of them holds a string.
+check_diff() {
+  local language=$1
+  { diff "$forms/MainForm.dfm" "$work/MainForm.$language.dfm" || true; } >"$work/$language.diff"
+  sed -n 's/^< //p' "$work/$language.diff" | string_shape >"$work/$language.removed"
+  sed -n 's/^> //p' "$work/$language.diff" | string_shape >"$work/$language.added"
+  cmp -s "$work/$language.removed" "$work/$language.added" ||
+    fail "the $language form differs from the original in more than strings: $work/$language.diff"
+  ! grep -qv -e ' = S$' -e '^ *S)\?$' "$work/$language.added" ||
+    fail "a line of the $language form that differs holds no string: $work/$language.diff"
 }
 # German: the form's own file dictionary, FileName 'German.ktc' beside the form.
 translate German "Dokumentverwaltung" 100 --use German
+echo "-- the German form against the original: only translated strings differ"
+grep -c '^>' "$work/German.diff" | sed 's/$/ lines differ, each in its string only; the first ones:/'
+grep '^[<>]' "$work/German.diff" | head -n 12
 # French and Spanish: dictionary files given to the tool, in the DFM flavour and in binary.
 translate French "Gestionnaire de documents" 6 --dict "$forms/French.ktf"
 translate Spanish "Gestor de documentos" 6 --dict "$forms/Spanish.kbf"

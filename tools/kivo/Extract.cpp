@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kExtractUsage =
     "usage: kivo extract FORM... -o TEMPLATE [--codepage CP] [--seqno S] [--charset NAME]\n"
-    "                    [--to ID] [--strict] [--texts FILE]...\n"
+    "                    [--to ID] [--form-charset NAME] [--strict] [--texts FILE]...\n"
     "\n"
     "Runs the translation of each form file FORM as 'kivo translate' runs it, with dictionaries\n"
     "that note every text they are asked for instead of translating it, and writes those texts\n"
@@ -46,6 +46,8 @@ constexpr const char* kExtractUsage =
     "                   or when every text is UTF-8, else the charset of a Windows code page\n"
     "  --to ID          the format of TEMPLATE: a reader identifier, po or csv, in any letter\n"
     "                   case\n"
+    "  --form-charset NAME  the character set of the bytes above 127 in the forms' strings\n"
+    "                   (see 'kivo translate'); without it they are UTF-8\n"
     "  --strict         refuse what the platform does not know in a form (see 'kivo translate')\n"
     "  --texts FILE     rules for the texts of classes and properties the platform does not\n"
     "                   know, after the default ones (see 'kivo translate'); may be repeated\n";
@@ -97,7 +99,8 @@ void Extract(const TExtractRequest& request) {
 int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandLine line;
   CommandSyntax syntax{{"FORM"},
-                       {"-o", "--codepage", "--seqno", "--charset", "--to", "--texts"},
+                       {"-o", "--codepage", "--seqno", "--charset", "--to", "--form-charset",
+                        "--texts"},
                        {"--strict"},
                        true};
   const std::string error = ParseCommandLine(args, syntax, line);
@@ -121,6 +124,10 @@ int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ost
   request.options.code_page = line.Option("--codepage");
   request.options.seq_no = line.Option("--seqno");
   request.options.strict = line.Flag("--strict");
+  request.options.form_charset = line.Option("--form-charset");
+  if (const std::string problem = CheckFormCharset(request.options.form_charset, "--form-charset");
+      !problem.empty())
+    return UsageError(err, "extract", problem);
   request.charset = line.Option("--charset");
   try {
     request.options.rules = ReadTextRules(line.Values("--texts"));

@@ -126,9 +126,11 @@ void DisableAutoReplace(TFormObject& object) {
 }
 
 TFormObject Untranslated(std::string_view text, const TFormReadOptions& options) {
-  TFormObject tree = ParseFormText(text, options.file_name);
+  TFormObject tree = ParseFormText(text, options.file_name, options.charset);
   DisableAutoReplace(tree);
-  const std::unique_ptr<TComponent> root = ReadForm(FormObjectToText(tree), options);
+  TFormReadOptions layout = options;  // the layout is UTF-8, whatever the file's character set
+  layout.charset.clear();
+  const std::unique_ptr<TComponent> root = ReadForm(FormObjectToText(tree), layout);
   return WriteFormObject(*root);
 }
 

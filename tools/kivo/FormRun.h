@@ -111,7 +111,8 @@ void WalkWholeForm(TCustomMultiDD& dictionary, TComponent& root, const std::stri
 void DisableAutoReplace(TFormObject& object);
 
 // The form `text` as the writer writes it when no replacer translates it while it is read. The
-// text is read a second time for this, after the first reading succeeded.
+// text is read a second time for this, after the first reading succeeded, in the character set
+// of `options`.
 // Throws: as ReadForm.
 TFormObject Untranslated(std::string_view text, const TFormReadOptions& options);
 

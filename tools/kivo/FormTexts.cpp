@@ -159,6 +159,7 @@ std::vector<TExtractedText> CollectFormTexts(const std::string& form,
     TFormReadOptions read;
     read.file_name = form;
     read.strict = options.strict;
+    read.charset = options.form_charset;
     read.designing = true;  // so that no replacer translates while the form is read
     const std::unique_ptr<TComponent> root = ReadForm(text, read);
     root->SetDesigning(false);

@@ -30,9 +30,10 @@ namespace kivo::tool {
 
 // How a form is read and walked.
 struct TFormTextOptions {
-  std::string code_page;  // of the whole-form walk
-  std::string seq_no;     // of the whole-form walk
-  bool strict = false;    // refuse what the platform does not know (see FormFile.h)
+  std::string code_page;     // of the whole-form walk
+  std::string seq_no;        // of the whole-form walk
+  bool strict = false;       // refuse what the platform does not know (see FormFile.h)
+  std::string form_charset;  // of the form's raw bytes (TFormReadOptions::charset)
   // Which texts kept from what the platform does not know are translated (TextRules.h).
   TTextRules rules = TTextRules::Default();
 };

@@ -9,6 +9,8 @@
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/rtl/Exceptions.h"
 #include "kivo/rtl/StrUtils.h"
+#include "kivo/rtl/formfile/FormCharset.h"
+#include "kivo/rtl/formfile/FormFile.h"
 
 namespace kivo::tool {
 
@@ -213,6 +215,16 @@ std::string ReadableDictionaryMessage(const std::string& message) {
 
 void Warning(std::ostream& err, std::string_view message) {
   err << "kivo: warning: " << OneLine(message) << '\n';
+}
+
+std::string CheckFormCharset(const std::string& charset, const std::string& option) {
+  if (charset.empty()) return "";
+  try {
+    TFormCharset known(charset);
+  } catch (const EFormFileError&) {
+    return FormatMessage(SUnknownFormCharset, {charset, option});
+  }
+  return "";
 }
 
 }  // namespace kivo::tool

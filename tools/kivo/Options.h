@@ -42,6 +42,8 @@ inline constexpr const char* SUnknownFormat = "unknown dictionary format of \"%s
 // A format option's value that names no format; the last %s lists the formats it may name.
 inline constexpr const char* SUnknownFormatID =
     "unknown dictionary format \"%s\" for %s (known: %s)";
+// A --form-charset value that iconv does not know.
+inline constexpr const char* SUnknownFormCharset = "unknown character set \"%s\" for %s";
 // A message without the name of the file it concerns gets this after it.
 inline constexpr const char* SInFile = "%s in \"%s\"";
 
@@ -143,5 +145,9 @@ void Warning(std::ostream& err, std::string_view message);
 
 // The failure of a command that ran out of memory while it read the file %s.
 inline constexpr const char* SOutOfMemoryReading = "Out of memory reading \"%s\"";
+
+// The usage error of the option `option` (--form-charset) whose value `charset` names no
+// character set iconv knows, or "" when it names one (or is empty).
+std::string CheckFormCharset(const std::string& charset, const std::string& option);
 
 }  // namespace kivo::tool

@@ -25,6 +25,7 @@
 #include "kivo/rtl/Stream.h"
 #include "kivo/rtl/controls/ActnList.h"
 #include "kivo/rtl/formfile/FormFile.h"
+#include "kivo/rtl/formfile/FormPatch.h"
 #include "tools/kivo/Commands.h"
 #include "tools/kivo/FormRun.h"
 #include "tools/kivo/Options.h"
@@ -37,11 +38,14 @@ namespace fs = std::filesystem;
 
 constexpr const char* kTranslateUsage =
     "usage: kivo translate FORM [-o OUT] [--codepage CP] [--seqno S] [--dict FILE[=NAME]]...\n"
-    "                      [--use NAME] [--reader ID] [--list] [--strict] [--verbose | --quiet]\n"
+    "                      [--use NAME] [--reader ID] [--list] [--normalize]\n"
+    "                      [--form-charset NAME] [--strict] [--verbose | --quiet]\n"
     "                      [--texts FILE]...\n"
     "\n"
     "Reads the form file FORM, translates it as an application would, and writes the\n"
     "translated form, or with --list the texts that changed, to standard output or to OUT.\n"
+    "The translated form is FORM's bytes with the translated strings replaced, each written\n"
+    "as FORM wrote the string it replaces; every other byte stays as it was.\n"
     "\n"
     "The dictionaries of --dict are registered first. While the form is read, its own\n"
     "dictionaries register themselves, and a replacer in it whose AutoReplace is on translates\n"
@@ -77,6 +81,12 @@ constexpr const char* kTranslateUsage =
     "                      Items.Strings[2], Columns[0].Caption). Texts are quoted, '\"' and\n"
     "                      '\\' escaped by a backslash and control characters written as \\t,\n"
     "                      \\r, \\n or \\xHH.\n"
+    "  --normalize         write the form in the writer's own layout instead of the input's\n"
+    "                      bytes with the translated strings replaced\n"
+    "  --form-charset NAME the character set of the bytes above 127 in FORM's strings, as\n"
+    "                      iconv names it (CP1251, WINDOWS-1252...), for forms saved by older\n"
+    "                      designers; without it they are UTF-8. #nnn codes are characters in\n"
+    "                      every case.\n"
     "  --strict            refuse what the platform does not know (a class, a property, a value\n"
     "                      that does not fit, an event naming no method); without it such parts\n"
     "                      are kept and written back as they were read, but for the texts for\n"
@@ -119,6 +129,8 @@ struct TTranslateRequest {
   std::vector<TDictionaryFile> dictionaries;
   std::string use;  // the walk's dictionary; empty for the first of `dictionaries`
   bool list = false;
+  bool normalize = false;  // the writer's layout rather than the input patched
+  std::string form_charset;
   bool strict = false;
   bool verbose = false;  // every part kept as read, one warning each
   bool quiet = false;    // no warnings
@@ -170,6 +182,29 @@ std::string ListChanges(const TFormObject& before, const TFormObject& after) {
     if (!old_by_key.contains(key(text)) && !text.text.empty())
       lines += ChangeLine(text, "", text.text);
   return lines;
+}
+
+// The changes that make the strings of `before` those of `after`, for PatchFormText: the values
+// that differ and those that only `after` has (ListChanges' lines). A value `after` lacks is
+// empty.
+std::vector<TFormChange> FormChanges(const TFormObject& before, const TFormObject& after) {
+  std::vector<TFormText> old_texts, new_texts;
+  CollectObject(before, "", 0, old_texts);
+  CollectObject(after, "", 0, new_texts);
+  const auto key = [](const TFormText& text) { return text.object + '\n' + text.property; };
+  std::map<std::string, const TFormText*> old_by_key, new_by_key;
+  for (const TFormText& text : old_texts) old_by_key.emplace(key(text), &text);
+  for (const TFormText& text : new_texts) new_by_key.emplace(key(text), &text);
+  std::vector<TFormChange> changes;
+  for (const TFormText& text : old_texts) {
+    const auto it = new_by_key.find(key(text));
+    const std::string& now = it == new_by_key.end() ? std::string() : it->second->text;
+    if (now != text.text) changes.push_back({text.object, text.property, now});
+  }
+  for (const TFormText& text : new_texts)
+    if (!old_by_key.contains(key(text)) && !text.text.empty())
+      changes.push_back({text.object, text.property, text.text});
+  return changes;
 }
 
 // --- Warnings: what was kept as read, and translations that changed nothing
@@ -515,6 +550,7 @@ int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream&
     TFormReadOptions options;
     options.file_name = request.form;
     options.strict = request.strict;
+    options.charset = request.form_charset;
     std::vector<TFormKept> kept;
     options.kept = &kept;
     std::unique_ptr<TComponent> root = names.Run([&] { return ReadForm(text, options); });
@@ -523,6 +559,8 @@ int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream&
 
     const bool translated_itself = TranslatesItself(*root);
     const bool check = !request.quiet;  // look for translations that changed nothing
+    // The changes of the whole run: for --list, and to patch the input with.
+    const bool need_changes = request.list || !request.normalize;
     std::optional<TFormObject> before;  // the form before the walk
     std::optional<TTranslationUse> walk;
     if (!request.use.empty() || !translated_itself) {
@@ -533,7 +571,7 @@ int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream&
       TCustomMultiDD* dictionary = KivoDDStorage->FindDD(name);
       if (dictionary == nullptr)
         return UsageError(err, "translate", FormatMessage(SNoDictionaryNamed, {name}));
-      if ((request.list && !translated_itself) || check) before = WriteFormObject(*root);
+      if ((need_changes && !translated_itself) || check) before = WriteFormObject(*root);
       try {
         names.Run([&] { WalkWholeForm(*dictionary, *root, request.code_page, request.seq_no); });
       } catch (const std::bad_alloc&) {
@@ -548,14 +586,14 @@ int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream&
     }
 
     std::optional<TFormObject> after;
-    if (request.list || check) after = WriteFormObject(*root);
-    if (!request.list) result = WriteForm(*root);
+    if (need_changes || check) after = WriteFormObject(*root);
+    if (!request.list && request.normalize) result = WriteForm(*root);
     const bool walk_changed = walk && !ListChanges(*before, *after).empty();
     std::vector<TTranslationUse> replacer_uses;
     if (check && translated_itself) replacer_uses = ReplacerUses(*root, names);
     // The changes of the whole run need the form as read without translation.
     std::string changes;
-    if (request.list || (check && !walk_changed)) {
+    if (need_changes || (check && !walk_changed)) {
       if (translated_itself) {
         root.reset();  // its dictionaries leave the registry before the form is read again
         options.kept = nullptr;  // told once
@@ -563,7 +601,14 @@ int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream&
       }
       changes = ListChanges(*before, *after);
     }
-    if (request.list) result = changes;
+    if (request.list) {
+      result = changes;
+    } else if (!request.normalize) {
+      TFormPatchOptions patch;
+      patch.file_name = request.form;
+      patch.charset = request.form_charset;
+      result = PatchFormText(text, FormChanges(*before, *after), patch);
+    }
     if (check)
       WarnUnchanged(walk, walk_changed, replacer_uses, walk_changed || !changes.empty(),
                     request.form, err);
@@ -576,12 +621,13 @@ int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream&
 
 int RunTranslate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandLine line;
-  const std::string error =
-      ParseCommandLine(args,
-                       {{"FORM"},
-                        {"-o", "--codepage", "--seqno", "--dict", "--use", "--reader", "--texts"},
-                        {"--list", "--strict", "--verbose", "--quiet"}},
-                       line);
+  const std::string error = ParseCommandLine(
+      args,
+      {{"FORM"},
+       {"-o", "--codepage", "--seqno", "--dict", "--use", "--reader", "--form-charset",
+        "--texts"},
+       {"--list", "--normalize", "--strict", "--verbose", "--quiet"}},
+      line);
   if (!error.empty()) return UsageError(err, "translate", error);
   if (line.help) {
     out << kTranslateUsage;
@@ -593,6 +639,11 @@ int RunTranslate(const std::vector<std::string>& args, std::ostream& out, std::o
   request.seq_no = line.Option("--seqno");
   request.use = line.Option("--use");
   request.list = line.Flag("--list");
+  request.normalize = line.Flag("--normalize");
+  request.form_charset = line.Option("--form-charset");
+  if (const std::string problem = CheckFormCharset(request.form_charset, "--form-charset");
+      !problem.empty())
+    return UsageError(err, "translate", problem);
   request.strict = line.Flag("--strict");
   request.verbose = line.Flag("--verbose");
   request.quiet = line.Flag("--quiet");

@@ -3,8 +3,10 @@
 // on the tree.
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "kivo/rtl/StrUtils.h"
+#include "kivo/rtl/formfile/FormCharset.h"
 #include "kivo/rtl/formfile/FormFile.h"
 
 namespace kivo {
@@ -22,6 +24,10 @@ constexpr const char* SInvalidFloat = "Invalid floating point value '%s'";
 constexpr const char* SUnterminatedString = "Unterminated string";
 constexpr const char* SInvalidCharCode = "Invalid character code";
 constexpr const char* SCharCodeExpected = "Character code expected after '#'";
+constexpr const char* SLoneSurrogate = "Surrogate code #%s without its partner";
+constexpr const char* SInvalidUtf8 = "String is not valid UTF-8";
+constexpr const char* SInvalidInCharset = "String is not valid %s";
+constexpr const char* SCharsetOfFile = "%s for %s";
 constexpr const char* SUnterminatedBinary = "Unterminated binary value";
 constexpr const char* SInvalidBinaryDigit = "Invalid hexadecimal digit '%s' in binary value";
 constexpr const char* SOddBinaryDigits = "Odd number of hexadecimal digits in binary value";
@@ -65,25 +71,6 @@ std::string Shown(char c) {
                               : "#" + std::to_string(static_cast<unsigned char>(c));
 }
 
-// Appends the UTF-8 form of `code` (a #nnn code above 255, as Unicode writers store texts).
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 enum class Tok { kEnd, kIdent, kInteger, kFloat, kString, kBinary, kSymbol };
 
 // The magnitude of the most negative integer, the largest an integer token may have: the sign
@@ -96,11 +83,22 @@ struct Token {
   uint64_t magnitude = 0;  // an integer without its sign, at most kMaxMagnitude
   double number = 0;
   int line = 1;
+  size_t begin = 0;  // the offsets of the token's first and one past its last byte
+  size_t end = 0;
 };
 
 class Parser {
  public:
-  Parser(std::string_view text, const std::string& file_name) : text_(text), file_(file_name) {
+  Parser(std::string_view text, const std::string& file_name, const std::string& charset)
+      : text_(text), file_(file_name) {
+    if (!charset.empty()) {
+      try {
+        charset_.emplace(charset);
+      } catch (EFormFileError& e) {
+        e.SetMessage(FormatMessage(SCharsetOfFile, {e.Message(), file_}));
+        throw;
+      }
+    }
     CheckLineLengths();
     Advance();
   }
@@ -145,9 +143,12 @@ class Parser {
   }
 
   void Advance() {
+    prev_end_ = tok_.end;
     SkipBlanks();
     tok_ = Token();
     tok_.line = line_;
+    tok_.begin = pos_;
+    tok_.end = pos_;
     if (pos_ >= text_.size()) return;
     char c = text_[pos_];
     if (IsIdentStart(c)) {
@@ -175,6 +176,7 @@ class Parser {
     } else {
       Fail(FormatMessage(SUnexpectedCharacter, {Shown(c)}), line_);
     }
+    tok_.end = pos_;
   }
 
   void LexNumber() {
@@ -231,13 +233,16 @@ class Parser {
     }
   }
 
-  // A string: quoted pieces and #nn codes, with nothing between them.
+  // A string: quoted pieces and #nnn codes, with nothing between them, decoded to UTF-8.
   void LexString() {
     tok_.kind = Tok::kString;
     std::string& out = tok_.text;
+    uint32_t high = 0;  // a high surrogate waiting for its low one, or 0
     for (;;) {
       if (pos_ < text_.size() && text_[pos_] == '\'') {
+        if (high != 0) Fail(FormatMessage(SLoneSurrogate, {std::to_string(high)}), line_);
         ++pos_;
+        std::string raw;
         for (;;) {
           if (pos_ >= text_.size() || text_[pos_] == '\n' || text_[pos_] == '\r') {
             Fail(SUnterminatedString, line_);
@@ -245,14 +250,15 @@ class Parser {
           char c = text_[pos_++];
           if (c == '\'') {
             if (pos_ < text_.size() && text_[pos_] == '\'') {
-              out += '\'';
+              raw += '\'';
               ++pos_;
               continue;
             }
             break;
           }
-          out += c;
+          raw += c;
         }
+        AppendQuoted(raw, out);
       } else if (pos_ < text_.size() && text_[pos_] == '#') {
         ++pos_;
         uint32_t code = 0;
@@ -266,14 +272,39 @@ class Parser {
           if (++digits > 7 || code > 0x10FFFF) Fail(SInvalidCharCode, line_);
         }
         if (digits == 0) Fail(SCharCodeExpected, line_);
-        if (code <= 255) {
-          out += static_cast<char>(code);
+        const bool is_low = code >= 0xDC00 && code <= 0xDFFF;
+        if (high != 0) {
+          if (!is_low) Fail(FormatMessage(SLoneSurrogate, {std::to_string(high)}), line_);
+          AppendUtf8(out, 0x10000 + ((high - 0xD800) << 10) + (code - 0xDC00));
+          high = 0;
+        } else if (is_low) {
+          Fail(FormatMessage(SLoneSurrogate, {std::to_string(code)}), line_);
+        } else if (code >= 0xD800 && code <= 0xDBFF) {
+          high = code;
+        } else if (code < 0x80) {
+          out += static_cast<char>(code);  // control characters and ASCII stay the bytes
         } else {
           AppendUtf8(out, code);
         }
       } else {
         break;
       }
+    }
+    if (high != 0) Fail(FormatMessage(SLoneSurrogate, {std::to_string(high)}), line_);
+  }
+
+  // Appends the bytes of one quoted piece, UTF-8 or text in the declared character set.
+  void AppendQuoted(const std::string& raw, std::string& out) {
+    bool ascii = true;
+    for (char c : raw) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+      out += raw;
+    } else if (charset_) {
+      if (!charset_->ToUtf8(raw, out))
+        Fail(FormatMessage(SInvalidInCharset, {charset_->Name()}), line_);
+    } else {
+      if (!IsValidUtf8(raw)) Fail(SInvalidUtf8, line_);
+      out += raw;
     }
   }
 
@@ -351,6 +382,7 @@ class Parser {
   TFormObject ParseObject(int /*level*/) {
     TFormObject obj;
     obj.line = tok_.line;
+    obj.source_begin = tok_.begin;
     if (!IsObjectKeyword()) Fail(FormatMessage(SObjectExpected, {Describe()}), tok_.line);
     Enter(tok_.line);
     obj.keyword = tok_.text;
@@ -377,6 +409,7 @@ class Parser {
       Advance();
       Expect("]", SIndexEndExpected);
     }
+    obj.header_end = prev_end_;
     while (tok_.kind == Tok::kIdent && !IsObjectKeyword() && !IsWord("end")) {
       obj.properties.push_back(ParseProperty());
     }
@@ -387,6 +420,7 @@ class Parser {
                                              obj.class_name, std::to_string(obj.line), Describe()}),
           tok_.kind == Tok::kEnd ? line_ : tok_.line);
     }
+    obj.source_end = tok_.begin;
     Advance();
     --depth_;
     return obj;
@@ -396,6 +430,7 @@ class Parser {
     TFormValue::Property p;
     p.name = tok_.text;
     p.line = tok_.line;
+    p.source_begin = tok_.begin;
     Advance();
     if (!IsSymbol("=")) Fail(FormatMessage(SEqualsExpected, {p.name}), tok_.line);
     Advance();
@@ -403,7 +438,16 @@ class Parser {
     return p;
   }
 
+  // A value, with the span of its text.
   TFormValue ParseValue() {
+    const size_t begin = tok_.begin;
+    TFormValue v = ParseValueText();
+    v.source_begin = begin;
+    v.source_end = prev_end_;
+    return v;
+  }
+
+  TFormValue ParseValueText() {
     TFormValue v;
     const int line = tok_.line;
     if (IsSymbol("-") || IsSymbol("+")) {
@@ -504,6 +548,7 @@ class Parser {
       while (!IsSymbol(">")) {
         if (!IsWord("item")) Fail(FormatMessage(SItemExpected, {Describe()}), tok_.line);
         const int item_line = tok_.line;
+        v.item_offsets.push_back(tok_.begin);
         Advance();
         if (IsSymbol("[")) {  // an item index: not kept
           Advance();
@@ -534,27 +579,33 @@ class Parser {
   int line_ = 1;
   int depth_ = 0;
   Token tok_;
+  size_t prev_end_ = 0;  // the end of the token before tok_
+  std::optional<TFormCharset> charset_;
 };
 
 // --- Layout
 
 void AppendIndent(std::string& out, int indent) { out.append(static_cast<size_t>(indent), ' '); }
 
+// A string inside quotes as UTF-8; control characters, and bytes that are not part of valid
+// UTF-8, as #nn codes.
 void AppendString(std::string& out, std::string_view s) {
   if (s.empty()) {
     out += "''";
     return;
   }
   bool quoted = false;
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    if ((c >= 32 && c != 127)) {
+  while (!s.empty()) {
+    const auto c = static_cast<unsigned char>(s[0]);
+    const size_t n = c < 0x80 ? 1 : Utf8CharLength(s);
+    if (n > 0 && c >= 32 && c != 127) {
       if (!quoted) {
         out += '\'';
         quoted = true;
       }
       if (c == '\'') out += '\'';
-      out += ch;
+      out.append(s.substr(0, n));
+      s.remove_prefix(n);
     } else {
       if (quoted) {
         out += '\'';
@@ -562,6 +613,7 @@ void AppendString(std::string& out, std::string_view s) {
       }
       out += '#';
       out += std::to_string(c);
+      s.remove_prefix(1);
     }
   }
   if (quoted) out += '\'';
@@ -671,8 +723,9 @@ void AppendObject(std::string& out, const TFormObject& obj, int indent) {
 
 }  // namespace
 
-TFormObject ParseFormText(std::string_view text, const std::string& file_name) {
-  return Parser(text, file_name).ParseRoot();
+TFormObject ParseFormText(std::string_view text, const std::string& file_name,
+                          const std::string& charset) {
+  return Parser(text, file_name, charset).ParseRoot();
 }
 
 std::string FormObjectToText(const TFormObject& object) {

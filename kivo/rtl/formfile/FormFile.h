@@ -21,10 +21,11 @@
 // `object`; an unnamed component is `object TClass`). Inside it come its properties, `Name =
 // value`, then the objects nested in it. Values: integers (decimal or `$` hexadecimal, with a
 // sign, within the 64-bit signed range), floats, strings (single-quoted pieces with doubled quotes,
-// `#nn` byte codes, pieces joined with `+` across lines), identifiers (enumeration values,
-// True/False, component references `Button1` or `Form1.Button1`, method names of events), sets `[a,
-// b]`, lists `( … )` (string lists), collections `< item … end >` and binary data `{ hex digits }`.
-// Dotted names reach into sub-objects: `Font.Name`, `Items.Strings`, `Dictionary.Data`.
+// `#nnn` character codes, pieces joined with `+` across lines; UTF-8, see ParseFormText),
+// identifiers (enumeration values, True/False, component references `Button1` or `Form1.Button1`,
+// method names of events), sets `[a, b]`, lists `( … )` (string lists), collections `< item … end
+// >` and binary data `{ hex digits }`. Dotted names reach into sub-objects: `Font.Name`,
+// `Items.Strings`, `Dictionary.Data`.
 //
 // Reading (ReadForm, ReadFormInto): components are created by registered class name and owned
 // by the root; each nested object is handed to its enclosing component through
@@ -56,9 +57,9 @@
 // properties, then the nested objects: a component's children (`GetChildren`) and, at the root,
 // first every owned component that no other component lists as a child, then the root's own
 // children. A component read nested in one that did not take it as a child (GetChildren does not
-// list it) is written nested there again, after that one's children. Bytes 32–126 and 128–255
-// are written inside quotes, other bytes as `#nn`. Reading
-// what the writer wrote and writing it again gives the same bytes.
+// list it) is written nested there again, after that one's children. Strings are written as
+// FormObjectToText writes them. Reading what the writer wrote and writing it again gives the
+// same bytes.
 //
 // Errors: every reading error is an EFormFileError whose message names the file and line, and,
 // where there is one, the component (name and class) and the property:
@@ -119,12 +120,19 @@ struct TFormValue {
   std::string text;
   std::vector<TFormValue> items;
   std::vector<Properties> collection;  // one property list per collection item
+  // Where the parser read the value: the byte offsets of its first and one past its last
+  // character in the parsed text (a string's `+` pieces included). Zero in a tree built
+  // otherwise.
+  size_t source_begin = 0;
+  size_t source_end = 0;
+  std::vector<size_t> item_offsets;  // kCollection: the offset of each item's `item` keyword
 };
 
 struct TFormValue::Property {
   std::string name;  // possibly dotted: Font.Name
   TFormValue value;
   int line = 0;
+  size_t source_begin = 0;  // the offset of the name in the parsed text
 };
 
 // One object block.
@@ -135,12 +143,27 @@ struct TFormObject {
   TFormValue::Properties properties;
   std::vector<TFormObject> children;
   int line = 0;
+  // Where the parser read the block: the offsets of its keyword, of the end of its header
+  // (after the class name or the creation index) and of its `end`. Zero in a tree built otherwise.
+  size_t source_begin = 0;
+  size_t header_end = 0;
+  size_t source_end = 0;
 };
 
-// Parses form-file text. `file_name` names the file in messages.
-// Throws: EFormFileError for text that is not a form file.
-TFormObject ParseFormText(std::string_view text, const std::string& file_name);
-// Writes a syntax tree back as text, in the writer's layout.
+// Parses form-file text. `file_name` names the file in messages. Strings come out as UTF-8:
+// a `#nnn` code is a UTF-16 code unit (a high and a low surrogate in a row make one character),
+// except that codes below 128 are the bytes themselves (control characters among them); bytes
+// above 127 inside quotes are UTF-8, or, when `charset` names a character set (an iconv name
+// such as "CP1251"), text in that set, converted to UTF-8 through glibc's iconv.
+// Throws: EFormFileError for text that is not a form file, for a surrogate code without its
+// partner and for quoted bytes that are not valid UTF-8 (or not valid in `charset`); for a
+// `charset` iconv does not know, before anything is read.
+TFormObject ParseFormText(std::string_view text, const std::string& file_name,
+                          const std::string& charset = "");
+// Writes a syntax tree back as text, in the writer's layout. Strings are written inside quotes
+// as UTF-8, but for control characters (below 32, and 127) as `#nn` codes; a byte that is not
+// part of valid UTF-8 is written as the code of its value (it reads back as that Latin-1
+// character).
 std::string FormObjectToText(const TFormObject& object);
 
 // --- Components
@@ -169,6 +192,9 @@ struct TFormReadOptions {
   // reading appends nothing. Not owned; must outlive the read. Entries appended before a read
   // fails stay.
   std::vector<TFormKept>* kept = nullptr;
+  // The character set of the bytes above 127 inside the file's quoted strings, as iconv names
+  // it (see ParseFormText); empty for UTF-8.
+  std::string charset;
 };
 
 // Registers every class of the form-file layer and of the layers below it, so that form files

@@ -613,7 +613,7 @@ class Loader {
 
 std::unique_ptr<TComponent> ReadForm(std::string_view text, const TFormReadOptions& options) {
   RegisterFormFileClasses();
-  TFormObject obj = ParseFormText(text, options.file_name);
+  TFormObject obj = ParseFormText(text, options.file_name, options.charset);
   TClass cls = FindClass(obj.class_name);
   std::unique_ptr<TComponent> root;
   if (cls != nullptr && cls->InheritsFrom(TComponent::StaticClass())) {
@@ -640,7 +640,7 @@ std::unique_ptr<TComponent> ReadForm(std::string_view text, const TFormReadOptio
 
 void ReadFormInto(TComponent& root, std::string_view text, const TFormReadOptions& options) {
   RegisterFormFileClasses();
-  TFormObject obj = ParseFormText(text, options.file_name);
+  TFormObject obj = ParseFormText(text, options.file_name, options.charset);
   if (!ClassMatches(root, obj.class_name)) {
     throw ErrorAt(FormatMessage(SFormClassMismatch, {obj.class_name, FormClassName(root)}),
                   options.file_name, obj.line);

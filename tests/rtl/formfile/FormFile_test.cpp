@@ -191,7 +191,7 @@ TEST(FormSyntaxTest, ReadsEveryKindOfValue) {
   EXPECT_EQ(p[7].value.collection[0][0].name, "N");
   EXPECT_TRUE(p[7].value.collection[1].empty());
   EXPECT_EQ(p[8].value.text, std::string("\x0A\x0B\xFF", 3));
-  EXPECT_EQ(p[9].value.text, "A\xE9");
+  EXPECT_EQ(p[9].value.text, "A\xC3\xA9");  // a code above 127 is a character, as UTF-8
   EXPECT_EQ(p[10].value.text, "\xD0\xAF");  // a code above 255 becomes UTF-8
   EXPECT_EQ(p[10].line, 21);
 
@@ -384,7 +384,7 @@ const char* const kRecorderForm =
     "    Flag = True\n"
     "    Mode = tmFast\n"
     "    Modes = [tmOff, tmFast]\n"
-    "    Text = 'caf\xE9 ''x'''#13#10\n"
+    "    Text = 'caf\xC3\xA9 ''x'''#13#10\n"
     "    Ratio = 0.25\n"
     "    Peer = R2\n"
     "    Items = <\n"
@@ -421,7 +421,7 @@ TEST(FormReaderTest, ReadsPropertiesOfEveryKind) {
   EXPECT_TRUE(r1->flag);
   EXPECT_EQ(r1->mode, tmFast);
   EXPECT_EQ(r1->modes, (TSet<TTestMode>{tmOff, tmFast}));
-  EXPECT_EQ(r1->text, "caf\xE9 'x'\r\n");
+  EXPECT_EQ(r1->text, "caf\xC3\xA9 'x'\r\n");
   EXPECT_DOUBLE_EQ(r1->ratio, 0.25);
   EXPECT_EQ(r1->peer, r2);  // a forward reference
   EXPECT_EQ(r2->peer, r1);
