@@ -83,6 +83,22 @@ TEST_F(StandardStreams, ConvertWritesStandardOutputOnceTheOutputIsChecked) {
   }
 }
 
+TEST_F(StandardStreams, ABinaryDictionaryIsNotWrittenToATerminal) {
+  if (!HaveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
+  WriteFile("src.ktc", kExampleCSV);
+  // script runs the command with a terminal as its standard output.
+  const auto on_terminal = [this](const std::string& args) {
+    return Shell("script -qec " + ShellQuoted(Kivo() + " " + Expand(args)) + " /dev/null");
+  };
+  const ShellResult binary = on_terminal("convert {dir}/src.ktc - --to KivoBinary");
+  EXPECT_EQ(binary.status, 1);
+  EXPECT_EQ(binary.output,
+            "kivo: not writing a binary dictionary to a terminal; redirect standard output or "
+            "give a file\r\n");
+  const ShellResult text = on_terminal("convert {dir}/src.ktc - --to KivoTextDFM");
+  EXPECT_EQ(text.status, 0) << text.output;
+}
+
 TEST_F(StandardStreams, TranslateReadsAndWritesTheStandardStreams) {
   const std::string form = (FormsFolder() / "MainForm.dfm").string();
   const std::string dict = "--dict " + ShellQuoted((FormsFolder() / "Spanish.kbf").string()) +
