@@ -184,13 +184,19 @@ TEST_F(Signals, AnInterruptedConvertLeavesNoTemporaryFile) {
 }
 
 TEST_F(Signals, AnInterruptedTranslateLeavesNoTemporaryFile) {
-  // A form of many labels, each translated by the dictionary.
+  // A form of many labels, each translated by the dictionary; fewer in the sanitizer build, whose
+  // program is slower (a run that outpaces a moment is retried with more).
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kLabels = 5000;
+#else
+  constexpr int kLabels = 40000;
+#endif
   const auto make_input = [this](int scale) {
     std::ofstream form(Path("big.dfm"), std::ios::binary);
     std::ofstream dictionary(Path("big.ktc"), std::ios::binary);
     form << "object BigForm: TForm\n  Caption = 'Big'\n";
     dictionary << "\"DDKey\",\"CodePage\",\"SeqNo\",\"DisplayValue\",\r\n";
-    for (int i = 0; i < 40000 * scale; ++i) {
+    for (int i = 0; i < kLabels * scale; ++i) {
       form << "  object Label" << i << ": TLabel\n    Caption = 'Text number " << i
            << "'\n    Hint = 'Hint number " << i << "'\n  end\n";
       dictionary << "\"Text number " << i << "\",,,\"Texte numéro " << i << "\",\r\n";
