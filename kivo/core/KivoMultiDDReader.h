@@ -200,6 +200,11 @@ class TCustomStreamDDReader : public TCustomDDReader, public ISourceSize {
   void SetValue(int index, const std::string& value);
   bool GetNull(int index) const;
   void SetNull(int index, bool is_null);
+  // The current values of all fields, in field order (a null value is the empty string); valid
+  // until the cursor moves. The writers show it to their progress callbacks instead of a copy.
+  const std::vector<std::string>& CurrentValues() const { return values_; }
+  // The bytes of the source, as the reader copied them; valid for the reader's life.
+  std::string_view SourceBytes() const { return memory_.Bytes(); }
 
   // The operations of IDataRead, in their fixed order. This class sets only RecordNo to 0 in
   // _First (a derived class calls it, then rewinds and reads the first record); _Eof,

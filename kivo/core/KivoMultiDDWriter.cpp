@@ -62,22 +62,32 @@ double Percent(IDataRead& source) {
 
 // Runs the record loop shared by the writers: offers every record to `progress` (when set) and
 // calls `write_record` for each accepted one. `write_record` receives the values the callback
-// saw, or null when there is no callback (it then reads the values from the source).
+// saw, or null when there is no callback (it then reads the values from the source). A stream
+// reader's own array of current values is what the callback sees; the values of other sources
+// are copied into an array for it.
 template <class WriteRecord>
 void ScanRecords(IDataRead& source, int field_count, const TProgressProc& progress,
                  WriteRecord write_record) {
+  const auto* stream_reader = dynamic_cast<const TCustomStreamDDReader*>(&source);
+  const size_t fields = static_cast<size_t>(std::max(field_count, 0));
   std::vector<std::string> record;
-  if (progress) record.resize(static_cast<size_t>(std::max(field_count, 0)));
   source._First();
   while (!source._Eof()) {
     bool accept = true;
+    const std::vector<std::string>* shown = nullptr;
     if (progress) {
-      for (int i = 0; i < field_count; ++i) {
-        record[static_cast<size_t>(i)].assign(source._GetFieldValue(i));
+      if (stream_reader != nullptr && stream_reader->CurrentValues().size() == fields) {
+        shown = &stream_reader->CurrentValues();
+      } else {
+        record.resize(fields);
+        for (int i = 0; i < field_count; ++i) {
+          record[static_cast<size_t>(i)].assign(source._GetFieldValue(i));
+        }
+        shown = &record;
       }
-      progress(Percent(source), record, accept);
+      progress(Percent(source), *shown, accept);
     }
-    if (accept) write_record(progress ? &record : nullptr);
+    if (accept) write_record(shown);
     source._Next();
   }
 }
@@ -175,9 +185,12 @@ EWriteError DDRecordWithoutFields(int record_no) {
 
 // ----- Encoders -----
 
-void AppendTextCSVStr(std::string& out, std::string_view value, char quote) {
-  out.reserve(out.size() + value.size() + 2);
-  out.push_back(quote);
+namespace {
+
+// Appends the CSV flavour's escapes of the bytes of `value`, without the enclosing quotes. The
+// bytes are escaped one by one, so a value may be appended in pieces.
+void AppendTextCSVBody(std::string& out, std::string_view value, char quote) {
+  out.reserve(out.size() + value.size());
   size_t run_start = 0;  // the first byte not yet appended
   for (size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
@@ -206,6 +219,14 @@ void AppendTextCSVStr(std::string& out, std::string_view value, char quote) {
     }
   }
   out.append(value.data() + run_start, value.size() - run_start);
+}
+
+}  // namespace
+
+void AppendTextCSVStr(std::string& out, std::string_view value, char quote) {
+  out.reserve(out.size() + value.size() + 2);
+  out.push_back(quote);
+  AppendTextCSVBody(out, value, quote);
   out.push_back(quote);
 }
 
@@ -215,38 +236,66 @@ std::string EncodeTextCSVStr(const std::string& value, char quote) {
   return out;
 }
 
+namespace {
+
+// The DFM flavour's encoding of one value, fed in pieces: whether the output is inside a quoted
+// run is all that carries from one piece to the next.
+class TDFMEncoding {
+ public:
+  explicit TDFMEncoding(char quote) : quote_(quote) {}
+
+  // Appends the encoding of the next bytes of the value.
+  void Append(std::string& out, std::string_view bytes) {
+    out.reserve(out.size() + bytes.size() + 2);
+    size_t i = 0;
+    while (i < bytes.size()) {
+      const char c = bytes[i];
+      if (c == quote_) {
+        Open(out);
+        out.push_back(quote_);
+        out.push_back(quote_);
+        ++i;
+      } else if (static_cast<unsigned char>(c) < 32) {
+        Close(out);
+        // This byte and every control byte right after it, the quote byte included.
+        for (; i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 32; ++i) {
+          AppendControlCode(out, static_cast<unsigned char>(bytes[i]));
+        }
+      } else {
+        Open(out);
+        out.push_back(c);
+        ++i;
+      }
+    }
+  }
+  // Closes the quoted run the value ends in, if any.
+  void Finish(std::string& out) { Close(out); }
+
+ private:
+  void Open(std::string& out) {
+    if (!inside_) out.push_back(quote_);
+    inside_ = true;
+  }
+  void Close(std::string& out) {
+    if (inside_) out.push_back(quote_);
+    inside_ = false;
+  }
+
+  char quote_;
+  bool inside_ = false;  // within a quoted run
+};
+
+}  // namespace
+
 void AppendTextDFMStr(std::string& out, std::string_view value, char quote) {
   if (value.empty()) {
     out.push_back(quote);
     out.push_back(quote);
     return;
   }
-  out.reserve(out.size() + value.size() + 2);
-  bool inside = false;  // within a quoted run
-  size_t i = 0;
-  while (i < value.size()) {
-    const char c = value[i];
-    if (c == quote) {
-      if (!inside) out.push_back(quote);
-      inside = true;
-      out.push_back(quote);
-      out.push_back(quote);
-      ++i;
-    } else if (static_cast<unsigned char>(c) < 32) {
-      if (inside) out.push_back(quote);
-      inside = false;
-      // This byte and every control byte right after it, the quote byte included.
-      for (; i < value.size() && static_cast<unsigned char>(value[i]) < 32; ++i) {
-        AppendControlCode(out, static_cast<unsigned char>(value[i]));
-      }
-    } else {
-      if (!inside) out.push_back(quote);
-      inside = true;
-      out.push_back(c);
-      ++i;
-    }
-  }
-  if (inside) out.push_back(quote);
+  TDFMEncoding encoding(quote);
+  encoding.Append(out, value);
+  encoding.Finish(out);
 }
 
 std::string EncodeTextDFMStr(const std::string& value, char quote) {
@@ -256,6 +305,46 @@ std::string EncodeTextDFMStr(const std::string& value, char quote) {
 }
 
 // ----- Text writer -----
+
+namespace {
+
+// The bytes of a value that are encoded at once. Their encoding is at most three times as long
+// plus two quotes, so the buffer, flushed once it holds kDDWriterBufferSize bytes, never holds
+// twice that much.
+constexpr size_t kEncodePiece = kDDWriterBufferSize / 4;
+
+// Appends the encoded `value` to `out`, handing the buffer to the destination whenever it fills:
+// a long value is encoded piece by piece by the two encoders of this unit, so that neither its
+// encoding nor a copy of it is ever held whole. An encoder of the caller's own gets the value
+// whole.
+void WriteEncoded(OutputBuffer& out, TEncodeStrFunc encode, const std::string& value, char quote) {
+  std::string& bytes = out.Bytes();
+  const bool csv = encode == &EncodeTextCSVStr;
+  if (value.size() <= kEncodePiece || (!csv && encode != &EncodeTextDFMStr)) {
+    AppendEncoded(bytes, encode, value, quote);
+    out.FlushIfFull();
+    return;
+  }
+  const std::string_view whole(value);
+  if (csv) {
+    bytes.push_back(quote);
+    for (size_t at = 0; at < whole.size(); at += kEncodePiece) {
+      AppendTextCSVBody(bytes, whole.substr(at, kEncodePiece), quote);
+      out.FlushIfFull();
+    }
+    bytes.push_back(quote);
+  } else {
+    TDFMEncoding encoding(quote);
+    for (size_t at = 0; at < whole.size(); at += kEncodePiece) {
+      encoding.Append(bytes, whole.substr(at, kEncodePiece));
+      out.FlushIfFull();
+    }
+    encoding.Finish(bytes);
+  }
+  out.FlushIfFull();
+}
+
+}  // namespace
 
 void _SaveDataToTextStream(IDataRead& source, TStream& dest, TEncodeStrFunc encode, char separator,
                            char quote, const TProgressProc& progress) {
@@ -270,7 +359,7 @@ void _SaveDataToTextStream(IDataRead& source, TStream& dest, TEncodeStrFunc enco
   for (int i = 0; i < field_count; ++i) {
     const std::string& name = source._GetFieldName(i);
     if (csv && OnlyQuotes(name, quote)) throw CSVQuotesOnlyName(i);
-    AppendEncoded(bytes, encode, name, quote);
+    WriteEncoded(out, encode, name, quote);
     bytes.push_back(separator);
     out.FlushIfFull();
   }
@@ -289,7 +378,7 @@ void _SaveDataToTextStream(IDataRead& source, TStream& dest, TEncodeStrFunc enco
         if (csv && OnlyQuotes(value, quote)) {
           throw CSVQuotesOnlyValue(source._GetFieldName(j), source._GetRecordNo());
         }
-        AppendEncoded(bytes, encode, value, quote);
+        WriteEncoded(out, encode, value, quote);
       }
       bytes.push_back(separator);
       out.FlushIfFull();

@@ -41,7 +41,11 @@
 // source announced also when the progress callback leaves records out.
 //
 // Output is collected in a buffer of kDDWriterBufferSize bytes and handed to the destination with
-// `TStream::WriteBuffer` whenever the buffer fills, and once at the end. WriteBuffer offers the
+// `TStream::WriteBuffer` whenever the buffer fills, and once at the end. A long value is encoded
+// piece by piece (by EncodeTextCSVStr's and EncodeTextDFMStr's rules; an encoder of the caller's
+// own gets it whole) and a long binary value goes to the destination as it is, so the writers hold
+// less than 2 × kDDWriterBufferSize bytes of output and no copy of a value, whatever its length:
+// writing a file costs the memory of the source and a fixed buffer. WriteBuffer offers the
 // rest again after a short write and raises EWriteError "Stream write error" when the destination
 // takes nothing, so a short write is reported, never silently truncated. When a writer fails, the
 // destination holds a prefix of the output (possibly empty): the buffer is not flushed after a

@@ -293,7 +293,7 @@ void TMemoryStream::LoadFromStream(TStream& source) {
   source.SetPosition(0);
   const int64_t size = source.Size();
   CheckCount(size);  // as ReadString would
-  // One block of the final size, read into directly: no growth, no second copy. A size that
+  // One block of the claimed size, read into directly: no growth, no second copy. A size that
   // cannot be had at once is read in chunks into a block that grows with them, which fails where
   // the data or the memory ends.
   TMemoryBlock bytes;
@@ -303,19 +303,37 @@ void TMemoryStream::LoadFromStream(TStream& source) {
   } catch (const std::bad_alloc&) {
     allocated = false;
   }
-  if (allocated) {
-    source.ReadBuffer(bytes.Data(), size);
-  } else {
-    for (int64_t done = 0; done < size;) {
-      const int64_t n = std::min(size - done, kCopyChunkSize);
-      const auto end = static_cast<size_t>(done + n);
-      if (end > bytes.Capacity()) bytes.Resize(std::max(end, 2 * bytes.Capacity()));
-      source.ReadBuffer(bytes.Data() + done, n);
-      done += n;
+  // Makes the block hold `end` bytes, growing it geometrically.
+  const auto make_room = [&bytes](size_t end) {
+    if (end > bytes.Capacity()) bytes.Resize(std::max(end, 2 * bytes.Capacity()));
+  };
+  int64_t done = 0;
+  while (done < size) {
+    const int64_t n = allocated ? size - done : std::min(size - done, kCopyChunkSize);
+    if (!allocated) make_room(static_cast<size_t>(done + n));
+    const int64_t got = source.Read(bytes.Data() + done, n);
+    if (got <= 0) {
+      const std::string counts[] = {std::to_string(done), std::to_string(size)};
+      if (const auto* file = dynamic_cast<const TFileStream*>(&source)) {
+        throw EReadError(FormatMessage(SFileEndedEarly, {file->FileName(), counts[0], counts[1]}));
+      }
+      throw EReadError(FormatMessage(SStreamEndedEarly, {counts[0], counts[1]}));
     }
+    done += got;
+  }
+  // What follows the claimed size: all of a source that cannot tell its size, the growth of one
+  // that grows. It is first read aside, so that a source that ends where it said costs no growth.
+  std::vector<char> chunk;
+  for (;;) {
+    if (chunk.empty()) chunk.resize(static_cast<size_t>(kCopyChunkSize));
+    const int64_t got = source.Read(chunk.data(), kCopyChunkSize);
+    if (got <= 0) break;
+    make_room(static_cast<size_t>(done + got));
+    std::memcpy(bytes.Data() + done, chunk.data(), static_cast<size_t>(got));
+    done += got;
   }
   block_ = std::move(bytes);
-  size_ = size;
+  size_ = done;
   position_ = 0;
 }
 
@@ -400,6 +418,7 @@ TFileStream::TFileStream(const std::string& file_name, uint16_t mode) : file_nam
   struct stat info;
   if (::fstat(fd_, &info) != 0) fail(SystemReason(errno));
   if (S_ISDIR(info.st_mode)) fail(SystemReason(EISDIR));
+  seekable_ = ::lseek(fd_, 0, SEEK_CUR) >= 0;
 
   const int lock = LockFor(create || access != fmOpenRead, share);
   if (lock != 0) {
@@ -430,6 +449,7 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     done = ::read(fd_, buffer, n);
   } while (done < 0 && errno == EINTR);
   if (done < 0) throw EReadError(FormatMessage(SFileReadError, {SystemReason(errno)}));
+  moved_ += done;
   return done;
 }
 
@@ -441,6 +461,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
     done = ::write(fd_, buffer, n);
   } while (done < 0 && errno == EINTR);
   if (done < 0) throw EWriteError(FormatMessage(SFileWriteError, {SystemReason(errno)}));
+  moved_ += done;
   return done;
 }
 
@@ -458,6 +479,13 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
       break;
     default:
       ThrowInvalidOrigin(origin);
+  }
+  if (!seekable_) {
+    // Staying where the stream is needs no seek; going anywhere else cannot be done.
+    const bool stays =
+        (origin == soCurrent && offset == 0) || (origin == soBeginning && offset == moved_);
+    if (!stays) throw EStreamError(FormatMessage(SFileSeekError, {SystemReason(ESPIPE)}));
+    return moved_;
   }
   const off_t position = ::lseek(fd_, static_cast<off_t>(offset), whence);
   if (position < 0) throw EStreamError(FormatMessage(SFileSeekError, {SystemReason(errno)}));

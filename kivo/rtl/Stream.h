@@ -42,6 +42,12 @@ inline constexpr const char* SFileReadError = "Stream read error. %s";
 inline constexpr const char* SFileWriteError = "Stream write error. %s";
 inline constexpr const char* SFileSeekError = "Stream seek error. %s";
 inline constexpr const char* SFileInUse = "The file is in use";
+// Data that ended before the size it had when reading began: the bytes read, then that size; the
+// file's name first for a file stream.
+inline constexpr const char* SStreamEndedEarly =
+    "Stream read error. The data ended after %d of %d bytes";
+inline constexpr const char* SFileEndedEarly =
+    "Stream read error in \"%s\": the file ended after %d of %d bytes";
 
 // Where a Seek offset counts from. The fixed underlying type makes any int a valid value, so a
 // value outside the three is rejected by Seek rather than being undefined.
@@ -222,8 +228,16 @@ class TMemoryStream : public TStream {
 
   // Replaces the bytes by the whole of `source`, from its first byte whatever its position, and
   // sets this stream's position to 0. When reading fails, this stream is left unchanged.
-  // Throws: whatever `source` raises (EReadError "Stream read error" when it is shorter than
-  // its Size()).
+  //
+  // The source is read to its end: first the Size() bytes it has, into one block of that size,
+  // then whatever follows, in kCopyChunkSize blocks into a block that grows geometrically. So a
+  // source that cannot tell its size (a pipe, a FIFO, a /proc file, all of which say 0) or that
+  // grows while it is read is read whole; the memory for what follows the claimed size grows
+  // with the bytes that really come.
+  // Throws: whatever `source` raises; EReadError "Stream read error. The data ended after 10 of
+  // 200 bytes" when it ends before its Size() bytes (a file that shrinks while it is read: "Stream
+  // read error in "de.ktc": the file ended after 10 of 200 bytes"); std::bad_alloc when the bytes
+  // do not fit in memory.
   void LoadFromStream(TStream& source);
   // Replaces the bytes by the content of the file `file_name`, opened with
   // fmOpenRead | fmShareDenyWrite; the position becomes 0.
@@ -294,6 +308,11 @@ class TFileStream : public TStream {
   int64_t Write(const void* buffer, int64_t count) override;
   // Throws: EStreamError "Stream seek error. Invalid argument" for a position before the
   // beginning; EStreamError "Invalid seek origin (7)".
+  //
+  // A file that cannot seek (a pipe, a FIFO, a terminal) counts the bytes read and written as its
+  // position: a Seek that stays where the stream is answers that count, so that reading such a
+  // file from its start works as for any other; a Seek elsewhere fails with "Stream seek error.
+  // Illegal seek".
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   // Throws: EStreamError "Stream seek error. <reason>" when the system cannot tell the size.
   int64_t Size() const override;
@@ -306,7 +325,9 @@ class TFileStream : public TStream {
 
  private:
   std::string file_name_;
-  int fd_ = -1;  // open for the stream's whole life
+  int fd_ = -1;           // open for the stream's whole life
+  bool seekable_ = true;  // false for a pipe, a FIFO, a terminal …
+  int64_t moved_ = 0;     // bytes read and written, the position of a file that cannot seek
 };
 
 }  // namespace kivo

@@ -441,7 +441,71 @@ TEST(KivoMultiDDWriter, LargeOutputArrivesWhole) {
   }
 }
 
+// A destination that keeps what it is given and the largest block it was handed at once.
+class BlockCountingStream : public TMemoryStream {
+ public:
+  int64_t Write(const void* buffer, int64_t count) override {
+    largest = std::max(largest, count);
+    return TMemoryStream::Write(buffer, count);
+  }
+  int64_t largest = 0;
+};
+
+// Everything a writer holds of its output is handed over in blocks, and a long value is neither
+// encoded whole nor copied for the callback: the writers' memory does not grow with a value.
+TEST(KivoMultiDDWriter, LongValuesPassInBoundedBlocks) {
+  // Values of 1 MiB: plain text, the encodings' worst cases (every byte a control code or a
+  // quote) and a mix whose quoted runs and codes cross every piece's edge.
+  std::string mixed;
+  for (int i = 0; mixed.size() < (size_t{1} << 20); ++i) mixed += i % 3 == 0 ? "\"\r\n%" : "ab";
+  const std::vector<std::string> values = {std::string(size_t{1} << 20, 'x'),
+                                           std::string(size_t{1} << 20, '\x01'),
+                                           std::string(size_t{1} << 20, '"'), mixed};
+  for (const StreamWriter& writer : kStreamWriters) {
+    for (size_t v = 0; v < values.size(); ++v) {
+      SCOPED_TRACE(std::string(writer.name) + ", value " + std::to_string(v));
+      // Quotes alone cannot be written to a CSV file.
+      if (writer.name == std::string("csv") && v == 2) continue;
+      MemoryReader source({"Key", values[v]}, {{values[v], kNull}, {"k", values[v]}});
+      BlockCountingStream out;
+      writer.write(source, out, nullptr);
+      if (writer.name == std::string("binary")) {
+        // A binary value goes to the destination as it is, straight from the source: the
+        // blocks are the buffer's and the values themselves.
+        EXPECT_TRUE(out.largest < static_cast<int64_t>(2 * kDDWriterBufferSize) ||
+                    out.largest == static_cast<int64_t>(values[v].size()));
+        continue;
+      }
+      EXPECT_LT(out.largest, static_cast<int64_t>(2 * kDDWriterBufferSize));
+      // Encoded in pieces, the output is the one the encoders give for the whole value.
+      const TEncodeStrFunc encode =
+          writer.name == std::string("csv") ? EncodeTextCSVStr : EncodeTextDFMStr;
+      const std::string expected = encode("Key", '"') + "," + encode(values[v], '"') + ",\r\n" +
+                                   encode(values[v], '"') + ",,\r\n\"k\"," +
+                                   encode(values[v], '"') + ",\r\n";
+      EXPECT_TRUE(out.Bytes() == expected);
+    }
+  }
+}
+
 // ----- Progress -----
+
+// The callback sees a stream reader's own current values, not a copy of them.
+TEST(KivoMultiDDWriter, ProgressOfAStreamReaderSeesTheReadersValues) {
+  for (const StreamWriter& writer : kStreamWriters) {
+    SCOPED_TRACE(writer.name);
+    TMemoryStream bytes;
+    bytes.WriteString(kExampleCSV);
+    TTextCSVStreamDDReader reader(bytes);
+    int calls = 0;
+    WriteToString(writer, reader, [&](double, const std::vector<std::string>& ARecord, bool&) {
+      ++calls;
+      EXPECT_EQ(&ARecord, &reader.CurrentValues());
+      EXPECT_EQ(ARecord[0], reader._GetFieldValue(0));
+    });
+    EXPECT_EQ(calls, 2);
+  }
+}
 
 TEST(KivoMultiDDWriter, ProgressSeesEveryRecordBeforeItIsWritten) {
   for (const StreamWriter& writer : kStreamWriters) {

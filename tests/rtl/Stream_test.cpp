@@ -13,6 +13,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kivo/rtl/Exceptions.h"
@@ -280,9 +281,33 @@ TEST(MemoryStream, LoadFromASourceThatEndsBeforeItsSizeFailsAndChangesNothing) {
     Announcing source(Pattern(kChunk + 1), size);
     TMemoryStream s;
     Fill(s, "keep", 2);
-    EXPECT_TRUE(Raises<EReadError>([&] { s.LoadFromStream(source); }, "Stream read error"));
+    EXPECT_TRUE(Raises<EReadError>(
+        [&] { s.LoadFromStream(source); },
+        "Stream read error. The data ended after 65537 of " + std::to_string(size) + " bytes"));
     EXPECT_TRUE(s.Bytes() == "keep");
     EXPECT_EQ(s.Position(), 2);
+  }
+}
+
+// A source that claims fewer bytes than it has — none, as a pipe or a /proc file does, or fewer
+// because it grows while it is read — is read to its end all the same.
+TEST(MemoryStream, LoadFromASourceThatClaimsLessReadsItToItsEnd) {
+  class Claiming : public TMemoryStream {
+   public:
+    Claiming(std::string_view bytes, int64_t claim) : claim_(claim) { WriteString(bytes); }
+    int64_t Size() const override { return claim_; }
+
+   private:
+    int64_t claim_;
+  };
+  const std::string bytes = Pattern(3 * kChunk + 5);
+  for (const int64_t claim : {int64_t{0}, int64_t{1}, kChunk, 3 * kChunk + 4}) {
+    SCOPED_TRACE(claim);
+    Claiming source(bytes, claim);
+    TMemoryStream s;
+    s.LoadFromStream(source);
+    EXPECT_TRUE(s.Bytes() == bytes);
+    EXPECT_EQ(s.Position(), 0);
   }
 }
 
@@ -568,6 +593,54 @@ TEST_F(FileStream, SystemFailuresCarryTheReason) {
                                    "Stream read error. " + SystemText(EBADF)));
   }
   EXPECT_EQ(ReadFile(path), "abc");
+}
+
+// A pipe says its size is 0 and cannot seek: it is read to its end from where it is, a seek
+// that stays there answers the bytes moved so far, and one elsewhere fails.
+TEST_F(FileStream, APipeIsReadToItsEndAndSeeksOnlyWhereItIs) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  // More than a pipe holds, so that the writer and the reader take turns.
+  const std::string bytes = Pattern(5 * kChunk + 7);
+  std::thread writer([&] {
+    size_t at = 0;
+    while (at < bytes.size()) {
+      const ssize_t n = ::write(ends[1], bytes.data() + at, bytes.size() - at);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    ::close(ends[1]);
+  });
+  TFileStream pipe("/proc/self/fd/" + std::to_string(ends[0]), fmOpenRead);
+  ::close(ends[0]);
+  TMemoryStream s;
+  s.LoadFromStream(pipe);
+  writer.join();
+  EXPECT_TRUE(s.Bytes() == bytes);
+  EXPECT_EQ(pipe.Position(), static_cast<int64_t>(bytes.size()));
+  EXPECT_EQ(pipe.Seek(0, soCurrent), static_cast<int64_t>(bytes.size()));
+  EXPECT_TRUE(Raises<EStreamError>([&] { pipe.SetPosition(0); },
+                                   "Stream seek error. " + SystemText(ESPIPE)));
+}
+
+// A file that is cut shorter while it is read names itself and how far it got.
+TEST_F(FileStream, AFileThatShrinksWhileItIsReadSaysWhereItEnded) {
+  class Shrinking : public TFileStream {
+   public:
+    using TFileStream::TFileStream;
+    // The file loses its second half once it has been asked for its size.
+    int64_t Size() const override {
+      const int64_t size = TFileStream::Size();
+      fs::resize_file(FileName(), static_cast<uintmax_t>(size / 2));
+      return size;
+    }
+  };
+  WriteFile(PathOf("de.ktc"), Pattern(1000));
+  Shrinking file(PathOf("de.ktc"), fmOpenRead);
+  TMemoryStream s;
+  EXPECT_TRUE(Raises<EReadError>(
+      [&] { s.LoadFromStream(file); },
+      "Stream read error in \"" + PathOf("de.ktc") + "\": the file ended after 500 of 1000 bytes"));
 }
 
 TEST_F(FileStream, ADenyWriteReaderKeepsWritersOut) {

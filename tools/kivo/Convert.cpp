@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kivo/core/KivoCore.h"
+#include "kivo/core/KivoDDReaderStorage.h"
 #include "kivo/rtl/Exceptions.h"
 #include "tools/kivo/Commands.h"
 #include "tools/kivo/Formats.h"
@@ -24,6 +25,10 @@ constexpr const char* kConvertUsage =
     "Reads the dictionary IN and writes its fields and records to OUT. OUT is written to a\n"
     "temporary file beside it, read back and compared with what was meant, and replaces OUT\n"
     "only when both agree; IN and OUT may be the same. A large conversion shows its progress on\n"
+    "a terminal.\n"
+    "\n"
+    "IN - reads standard input and needs --from; OUT - writes standard output, once the output\n"
+    "is complete and reads back as meant, and needs --to. A binary dictionary is not written to\n"
     "a terminal.\n"
     "\n"
     "Formats follow the file's extension: .ktc and .lng (KivoTextCSV), .ktf (KivoTextDFM), .kbf\n"
@@ -93,7 +98,7 @@ std::string QuotedList(const std::vector<std::string>& texts) {
 
 // Runs the request; returns the exit status (a usage error found only once IN is read is
 // written to `err`).
-int Convert(const TConvertRequest& request, std::ostream& err) {
+int Convert(const TConvertRequest& request, std::ostream& out, std::ostream& err) {
   TKivoCore core;
   TSource source = ReadSource(request.in, request.from, request.po);
   if (!request.force) CheckSource(source);
@@ -128,7 +133,7 @@ int Convert(const TConvertRequest& request, std::ostream& err) {
       bar->Update(APercent);
     };
   }
-  WriteTarget(records, request.in, request.out, request.to, options);
+  WriteTarget(records, request.in, request.out, request.to, options, &out);
   if (bar) bar->Finish();
   if (!source.Notice().empty()) err << "kivo: " << source.Notice() << '\n';
   return kExitSuccess;
@@ -167,10 +172,18 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
   TConvertRequest request;
   request.in = line.arguments[0];
   request.out = line.arguments[1];
-  if (!ChooseFormat(line, "--from", request.in, request.from))
-    return UsageError(err, "convert", FormatMessage(SUnknownFormat, {request.in, "--from"}));
-  if (!ChooseFormat(line, "--to", request.out, request.to))
-    return UsageError(err, "convert", FormatMessage(SUnknownFormat, {request.out, "--to"}));
+  if (!ChooseFormat(line, "--from", request.in, request.from)) {
+    return UsageError(err, "convert",
+                      IsStandardStream(request.in)
+                          ? FormatMessage(SStandardStreamFormat, {"input", "--from"})
+                          : FormatMessage(SUnknownFormat, {request.in, "--from"}));
+  }
+  if (!ChooseFormat(line, "--to", request.out, request.to)) {
+    return UsageError(err, "convert",
+                      IsStandardStream(request.out)
+                          ? FormatMessage(SStandardStreamFormat, {"output", "--to"})
+                          : FormatMessage(SUnknownFormat, {request.out, "--to"}));
+  }
   if (const std::string misplaced = MisplacedOption(line, request); !misplaced.empty())
     return UsageError(err, "convert", misplaced);
   if (line.options.contains("--codepage")) request.code_page = line.Option("--codepage");
@@ -180,8 +193,14 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
   request.po.fuzzy = line.Flag("--fuzzy");
   request.po.obsolete = line.Flag("--obsolete");
   request.force = line.Flag("--force");
+  if (IsStandardStream(request.out) && request.to.kind == TFormat::kDictionary &&
+      IsTerminalOutput(out)) {
+    TKivoCore core;
+    if (&GetDDReaderClass(request.to.reader_id) == StreamDDReaderClass<TBinaryStreamDDReader>())
+      return Failure(err, SBinaryToTerminal);
+  }
   try {
-    return Convert(request, err);
+    return Convert(request, out, err);
   } catch (const std::bad_alloc&) {
     // IN is read whole into memory; nothing else the command holds grows with the data.
     return Failure(err, FormatMessage(SOutOfMemoryReading, {request.in}));

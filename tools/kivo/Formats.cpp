@@ -62,11 +62,186 @@ std::unique_ptr<TCustomStreamDDReader> OpenReader(const std::string& file_name,
   const TStreamDDReaderClass& reader_class = GetDDReaderClass(format.reader_id);
   std::unique_ptr<TCustomStreamDDReader> reader;
   AboutFile(file_name, [&] {
-    TFileStream source(file_name, fmOpenRead | fmShareDenyWrite);
+    TFileStream source(InputFileName(file_name), fmOpenRead | fmShareDenyWrite);
     reader = reader_class.create(source);
   });
   return reader;
 }
+
+// The bytes of a written dictionary that the read-back holds at once, about: it reads the file in
+// pieces of whole records, so that checking a file costs a fixed amount of memory, not a second
+// copy of the output beside the source's.
+constexpr size_t kReadBackPiece = size_t{4} << 20;
+
+// The records of a dictionary file that the tool has just written, read by the reader of its
+// format piece by piece: each piece is the file's header followed by a run of complete records,
+// read by a reader of its own. The file is cut only where the writer ended a record — after a
+// CR LF in a text file, whose encoders never write a CR inside a value, and after the last
+// value of a record in a binary one — so the pieces read as the whole file would.
+//
+// As a cursor it is what the readers are, but for the controls bracket, which does nothing.
+class TReadBack final : public IDataRead {
+ public:
+  // Opens `file_name`, a file in `format` that the tool wrote, and reads its first piece.
+  // Throws: EFOpenError; EReadError; what the format's reader raises.
+  TReadBack(const std::string& file_name, const TFormat& format)
+      : kind_(GetDDReaderClass(format.reader_id)),
+        binary_(WriterFor(format.reader_id) == TWriterKind::kBinary),
+        file_(file_name, fmOpenRead | fmShareDenyWrite) {
+    _First();
+  }
+
+  void _First() override {
+    file_.SetPosition(0);
+    pending_.clear();
+    at_end_ = false;
+    header_ = binary_ ? BinaryHeader() : TextHeader();
+    records_before_ = 0;
+    reader_.reset();
+    Load(NextPiece());
+    while (reader_->_Eof() && More()) Load(NextPiece());
+  }
+  void _Next() override {
+    if (reader_->_Eof()) return;
+    reader_->_Next();
+    while (reader_->_Eof() && More()) {
+      // The last record of a piece stays current until a further one is read.
+      const int before = records_before_ + reader_->_GetRecordNo();
+      std::unique_ptr<TCustomStreamDDReader> last = std::move(reader_);
+      Load(NextPiece());
+      if (reader_->_Eof() && !More())
+        reader_ = std::move(last);
+      else
+        records_before_ = before;
+    }
+  }
+  bool _Eof() override { return reader_->_Eof(); }
+  int _GetFieldCount() override { return reader_->_GetFieldCount(); }
+  int _GetRecordCount() override { return reader_->_GetRecordCount(); }
+  int _GetRecordNo() override { return records_before_ + reader_->_GetRecordNo(); }
+  const std::string& _GetFieldName(int index) override { return reader_->_GetFieldName(index); }
+  const std::string& _GetFieldValue(int index) override { return reader_->_GetFieldValue(index); }
+  const std::string& _GetFieldValue(const std::string& name) override {
+    return reader_->_GetFieldValue(name);
+  }
+  bool _FieldIsNull(int index) override { return reader_->_FieldIsNull(index); }
+  bool _FieldIsNull(const std::string& name) override { return reader_->_FieldIsNull(name); }
+  bool _FieldIsBlob(int index) override { return reader_->_FieldIsBlob(index); }
+  bool _FieldIsBlob(const std::string& name) override { return reader_->_FieldIsBlob(name); }
+  void _DisableControls() override {}
+  void _EnableControls() override {}
+
+ private:
+  // True while bytes of the file are left to read.
+  bool More() const { return !pending_.empty() || !at_end_; }
+
+  // Reads from the file until `pending_` holds `count` bytes or the file ends.
+  void Fill(size_t count) {
+    char buffer[TStream::kCopyChunkSize];
+    while (pending_.size() < count && !at_end_) {
+      const int64_t n = file_.Read(buffer, sizeof buffer);
+      if (n <= 0)
+        at_end_ = true;
+      else
+        pending_.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  // Takes the first `count` bytes of `pending_`.
+  std::string Take(size_t count) {
+    std::string bytes = pending_.substr(0, count);
+    pending_.erase(0, count);
+    return bytes;
+  }
+
+  // The header line of a text file, its CR LF included (the whole file when it has none).
+  std::string TextHeader() {
+    size_t end = std::string::npos;
+    for (size_t wanted = kReadBackPiece; end == std::string::npos; wanted *= 2) {
+      Fill(wanted);
+      end = pending_.find("\r\n");
+      if (at_end_) break;
+    }
+    return Take(end == std::string::npos ? pending_.size() : end + 2);
+  }
+
+  // The little-endian 32-bit integer at `at` of `pending_`, which holds it.
+  int32_t Int32At(size_t at) const {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+      v = (v << 8) | static_cast<unsigned char>(pending_[at + static_cast<size_t>(i)]);
+    return static_cast<int32_t>(v);
+  }
+
+  // The header of a binary file: the field count, the names and the record count (what there is
+  // of it when the file ends first).
+  std::string BinaryHeader() {
+    Fill(4);
+    if (pending_.size() < 4) return Take(pending_.size());
+    fields_ = std::max(Int32At(0), 0);
+    size_t at = 4;
+    for (int32_t i = 0; i < fields_; ++i) {
+      Fill(at + 4);
+      if (pending_.size() < at + 4) return Take(pending_.size());
+      at += 4 + static_cast<size_t>(std::max(Int32At(at), 0));
+    }
+    Fill(at + 4);
+    return Take(std::min(at + 4, pending_.size()));
+  }
+
+  // The bytes of the complete records at the start of `pending_` that make a piece of about
+  // kReadBackPiece bytes (more when one record is longer), or everything that is left when the
+  // file ends without a complete record.
+  std::string NextPiece() {
+    for (size_t wanted = kReadBackPiece;; wanted *= 2) {
+      Fill(wanted);
+      const size_t end = binary_ ? BinaryRecordsEnd() : TextRecordsEnd();
+      if (end > 0) return Take(end);
+      if (at_end_) return Take(pending_.size());
+    }
+  }
+  // The end of the last line of `pending_`, or 0.
+  size_t TextRecordsEnd() const {
+    const size_t cr = pending_.rfind("\r\n");
+    return cr == std::string::npos ? 0 : cr + 2;
+  }
+  // The end of the complete records at the start of `pending_`, or 0.
+  size_t BinaryRecordsEnd() const {
+    if (fields_ <= 0) return 0;
+    size_t end = 0;
+    for (size_t at = 0; at < kReadBackPiece;) {
+      for (int32_t i = 0; i < fields_; ++i) {
+        if (pending_.size() - at < 4) return end;
+        const int32_t length = Int32At(at);
+        at += 4;
+        if (length < -1) return end;  // malformed: the reader says so
+        if (length > 0) {
+          if (pending_.size() - at < static_cast<size_t>(length)) return end;
+          at += static_cast<size_t>(length);
+        }
+      }
+      end = at;
+    }
+    return end;
+  }
+
+  // Makes a reader of the header and `records` the current one.
+  void Load(const std::string& records) {
+    TMemoryStream piece;
+    piece.WriteString(header_);
+    piece.WriteString(records);
+    reader_ = kind_.create(piece);
+  }
+
+  const TStreamDDReaderClass& kind_;
+  bool binary_;
+  TFileStream file_;
+  std::string pending_;  // read from the file, not yet in a piece
+  bool at_end_ = false;  // the file has no more bytes
+  std::string header_;
+  int32_t fields_ = 0;                             // binary: the field count of the header
+  std::unique_ptr<TCustomStreamDDReader> reader_;  // of the current piece
+  int records_before_ = 0;                         // records of the pieces before it
+};
 
 // `value` for a message: quoted, or "null".
 std::string Shown(const std::string& value, bool is_null) {
@@ -83,9 +258,10 @@ std::string FieldList(IDataRead& source) {
 
 // SNoRecordLines for a text dictionary without records whose bytes hold more than one line,
 // or "".
-std::string TextLinesProblem(const std::string& file_name, const TFormat& format) {
-  std::string text = ReadText(file_name);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+std::string TextLinesProblem(const TCustomStreamDDReader& reader, const std::string& file_name,
+                             const TFormat& format) {
+  std::string_view text = reader.SourceBytes();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
   if (text.find_first_of("\r\n") == std::string::npos) return "";
   return FormatMessage(SNoRecordLines, {file_name, format.reader_id});
 }
@@ -198,6 +374,23 @@ void WritePo(const std::vector<TPoEntry>& entries, const std::string& charset, b
   }
 }
 
+// Hands the complete, checked `temp` to its target: renames it over the file, or copies it to
+// `standard_output` when that is given.
+// Throws: EFCreateError (TTempFile::Commit); EReadError; EWriteError "write error on standard
+// output".
+void Deliver(TTempFile& temp, std::ostream* standard_output) {
+  if (standard_output == nullptr) {
+    temp.Commit();
+    return;
+  }
+  TFileStream file(temp.Name(), fmOpenRead);
+  char buffer[TStream::kCopyChunkSize];
+  for (int64_t n; (n = file.Read(buffer, sizeof buffer)) > 0;)
+    standard_output->write(buffer, static_cast<std::streamsize>(n));
+  standard_output->flush();
+  if (!*standard_output) throw EWriteError(SStandardOutputError);
+}
+
 }  // namespace
 
 std::string TFormat::Name() const {
@@ -248,10 +441,10 @@ TSource ReadSource(const std::string& file_name, const TFormat& format, const TP
       source.reader_ = OpenReader(file_name, format);
       break;
     case TFormat::kCsv:
-      source.table_ = ReadCsv(ReadText(file_name), file_name);
+      source.table_ = ReadCsv(ReadText(InputFileName(file_name)), file_name);
       break;
     case TFormat::kPo: {
-      const std::vector<TPoEntry> entries = ReadPoFile(file_name);
+      const std::vector<TPoEntry> entries = ReadPoFile(InputFileName(file_name));
       source.po_had_entries_ = std::any_of(entries.begin(), entries.end(),
                                            [](const TPoEntry& entry) { return !entry.IsHeader(); });
       TPoSummary summary;
@@ -271,7 +464,7 @@ void CheckSource(TSource& source) {
     AboutFile(source.file_name_, [&] {
       reader._First();
       if (dynamic_cast<TCustomTextStreamDDReader*>(&reader) != nullptr) {
-        if (reader._Eof()) refusal = TextLinesProblem(source.file_name_, source.format_);
+        if (reader._Eof()) refusal = TextLinesProblem(reader, source.file_name_, source.format_);
       } else if (dynamic_cast<TBinaryStreamDDReader*>(&reader) != nullptr) {
         refusal = BinaryTailProblem(reader, source.file_name_);
       }
@@ -305,7 +498,9 @@ std::vector<std::string> CodePagesOf(IDataRead& source) {
 }
 
 void WriteTarget(IDataRead& source, const std::string& source_name, const std::string& file_name,
-                 const TFormat& format, const TWriteOptions& options) {
+                 const TFormat& format, const TWriteOptions& options,
+                 std::ostream* standard_output) {
+  if (!IsStandardStream(file_name)) standard_output = nullptr;
   std::optional<TWriterKind> writer;
   if (format.kind == TFormat::kDictionary) writer = WriterFor(format.reader_id);
   std::vector<TPoEntry> entries;
@@ -318,10 +513,13 @@ void WriteTarget(IDataRead& source, const std::string& source_name, const std::s
     CheckPoCharset(entries, charset, source_name);
   }
 
-  TTempFile temp(file_name);
+  // Standard output gets the file once it is complete and checked, as a file would.
+  TTempFile temp(standard_output == nullptr
+                     ? file_name
+                     : (std::filesystem::temp_directory_path() / "kivo-output").string());
   if (format.kind == TFormat::kPo) {
     WritePo(entries, charset, format.po_template, source_name, file_name, temp.Name());
-    temp.Commit();
+    Deliver(temp, standard_output);
     return;
   }
   {
@@ -342,13 +540,14 @@ void WriteTarget(IDataRead& source, const std::string& source_name, const std::s
     }
   }
   if (writer) {
-    const std::unique_ptr<TCustomStreamDDReader> back = OpenReader(temp.Name(), format);
+    std::unique_ptr<TReadBack> back;
+    AboutFile(file_name, [&] { back = std::make_unique<TReadBack>(temp.Name(), format); });
     CompareReadBack(source, *back, source_name, format.Name());
   } else {
     TRecordTable back = ReadCsv(ReadText(temp.Name()), file_name);
     CompareReadBack(source, back, source_name, format.Name());
   }
-  temp.Commit();
+  Deliver(temp, standard_output);
 }
 
 }  // namespace kivo::tool

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ inline constexpr const char* SFieldReadsBack =
     "cannot write \"%s\" as %s: its field name %s would read back as %s";
 inline constexpr const char* SFieldCountReadsBack =
     "cannot write \"%s\" as %s: its %d fields would read back as %d";
+
+// Standard output failed while a target was copied to it.
+inline constexpr const char* SStandardOutputError = "write error on standard output";
 
 // A file format.
 struct TFormat {
@@ -126,13 +130,17 @@ struct TWriteOptions {
 // Writes the records of `source` (named `source_name` in messages) to `file_name` in `format`,
 // through a temporary file beside it that is read back and compared with what was written, and
 // that replaces `file_name` only when they agree. A PO target is checked as msgfmt --check checks
-// it first.
+// it first. With `standard_output` given, a `file_name` of "-" is written to it instead, from a
+// temporary file in the system's temporary folder once that is complete and checked (so nothing
+// is written when a check fails). A dictionary file is read back piece by piece, so writing it
+// costs a fixed amount of memory besides the source's.
 // Throws: Exception SReadsBackDifferent, SReadsBackCount, SFieldReadsBack, SFieldCountReadsBack
 // or SPoCannotCarry
 // "cannot write record 3 of "de.ktc" to a PO file: …" for what the format cannot carry;
 // Exception "no writer for dictionary reader ID "X"" for a reader without writer; EFCreateError,
 // EWriteError with the file name; whatever the source raises. `file_name` is then unchanged.
 void WriteTarget(IDataRead& source, const std::string& source_name, const std::string& file_name,
-                 const TFormat& format, const TWriteOptions& options);
+                 const TFormat& format, const TWriteOptions& options,
+                 std::ostream* standard_output = nullptr);
 
 }  // namespace kivo::tool

@@ -1,8 +1,11 @@
 #include "tools/kivo/Options.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 
 #include "kivo/core/KivoCore.h"
 #include "kivo/core/KivoDDReaderStorage.h"
@@ -212,6 +215,14 @@ std::string ReadableDictionaryMessage(const std::string& message) {
   return message.substr(0, key) + Quoted(std::string_view(message).substr(key, end - key)) +
          message.substr(end);
 }
+
+bool IsStandardStream(const std::string& file_name) { return file_name == kStandardStream; }
+
+std::string InputFileName(const std::string& file_name) {
+  return IsStandardStream(file_name) ? std::string("/dev/stdin") : file_name;
+}
+
+bool IsTerminalOutput(const std::ostream& out) { return &out == &std::cout && isatty(1) == 1; }
 
 void Warning(std::ostream& err, std::string_view message) {
   err << "kivo: warning: " << OneLine(message) << '\n';

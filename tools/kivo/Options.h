@@ -143,6 +143,29 @@ void AboutDictionaryFile(const std::string& file_name, F&& step) {
 // Writes "kivo: warning: <message>" to `err` as one line (CR and LF shown as "\r" and "\n").
 void Warning(std::ostream& err, std::string_view message);
 
+// --- Standard input and output
+//
+// "-" in place of a file name stands for standard input (a file that is read) or standard output
+// (a file that is written), as in other Unix tools. It has no extension to tell a format by.
+
+// The file name that stands for standard input or output.
+inline constexpr const char* kStandardStream = "-";
+// A "-" whose format cannot be told: the usage error says which option gives it.
+inline constexpr const char* SStandardStreamFormat =
+    "\"-\" (standard %s) has no extension to tell the format by; give %s ID";
+// Binary output that would go to a terminal.
+inline constexpr const char* SBinaryToTerminal =
+    "not writing a binary dictionary to a terminal; redirect standard output or give a file";
+
+// True for "-".
+bool IsStandardStream(const std::string& file_name);
+// The name under which the file `file_name` is opened for reading: "/dev/stdin" for "-", which
+// reads standard input from where it is, whatever it is (a pipe, a file, a terminal); else the
+// name itself.
+std::string InputFileName(const std::string& file_name);
+// True when `out` is the process's standard output stream and that is a terminal.
+bool IsTerminalOutput(const std::ostream& out);
+
 // The failure of a command that ran out of memory while it read the file %s.
 inline constexpr const char* SOutOfMemoryReading = "Out of memory reading \"%s\"";
 

@@ -46,6 +46,8 @@ constexpr const char* kTranslateUsage =
     "translated form, or with --list the texts that changed, to standard output or to OUT.\n"
     "The translated form is FORM's bytes with the translated strings replaced, each written\n"
     "as FORM wrote the string it replaces; every other byte stays as it was.\n"
+    "FORM - reads the form from standard input (relative names inside it are then relative to\n"
+    "the current folder); -o - writes standard output, as no -o does.\n"
     "\n"
     "The dictionaries of --dict are registered first. While the form is read, its own\n"
     "dictionaries register themselves, and a replacer in it whose AutoReplace is on translates\n"
@@ -386,8 +388,10 @@ TDictionarySource SourceOf(const TCustomMultiDD& dictionary, const TDictionaryNa
                                ? std::string(kCodePageField)
                                : dictionary.FieldsOption()->CodePageField();
   if (const auto* file = As<TKivoMultiFileDD>(&dictionary)) {
-    source.readable = true;
     source.file_name = fs::absolute(file->FileName()).string();
+    // A pipe or a FIFO has given its bytes to the dictionary: it cannot be read again.
+    std::error_code ec;
+    source.readable = fs::is_regular_file(source.file_name, ec);
     source.reader_id = file->DDReaderID();
   } else if (const auto* stored = As<TKivoMultiStreamDD>(&dictionary)) {
     source.readable = true;
@@ -543,10 +547,13 @@ int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream&
   const std::vector<TCustomMultiDD*> files = RegisterDictionaryFiles(holder, request.dictionaries);
   for (size_t i = 0; i < files.size(); ++i) names.Watch(*files[i], request.dictionaries[i].given);
 
-  const std::string text = ReadText(request.form);
+  const std::string text = ReadText(InputFileName(request.form));
   std::string result;
   {
-    TWorkingDirectory folder(fs::absolute(request.form).parent_path());
+    // A form from standard input is at home in the current folder.
+    TWorkingDirectory folder(IsStandardStream(request.form)
+                                 ? fs::current_path()
+                                 : fs::absolute(request.form).parent_path());
     TFormReadOptions options;
     options.file_name = request.form;
     options.strict = request.strict;
@@ -652,7 +659,8 @@ int RunTranslate(const std::vector<std::string>& args, std::ostream& out, std::o
     if (line.options.contains("-o")) {
       if (line.Option("-o").empty())
         return UsageError(err, "translate", FormatMessage(SMissingOptionValue, {"-o"}));
-      request.out = fs::absolute(line.Option("-o")).string();
+      if (!IsStandardStream(line.Option("-o")))
+        request.out = fs::absolute(line.Option("-o")).string();
     }
     for (const std::string& value : line.Values("--dict")) {
       TDictionaryFile file;

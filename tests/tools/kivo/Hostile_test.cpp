@@ -55,6 +55,22 @@ TEST_F(Hostile, RunningOutOfMemoryNamesTheFileBeingRead) {
   EXPECT_FALSE(fs::exists(Path("out.kbf")));
 }
 
+// Converting holds one copy of the source and buffers of a fixed size: the written file is
+// checked piece by piece, not read back whole beside the source, and long values are encoded in
+// pieces.
+TEST_F(Hostile, ConvertingHoldsOneCopyOfTheSource) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space";
+  WriteLargeDictionary(Path("big.ktc"), 64);
+  // 135 MB of address space: the program, the source's 65 MB and fixed buffers fit, a second
+  // copy of the data does not.
+  const ShellResult result =
+      Shell("ulimit -v 135000 && " + std::string(KIVO_PROGRAM) +
+            Expand(" convert {dir}/big.ktc {dir}/out.kbf && ") + std::string(KIVO_PROGRAM) +
+            Expand(" convert {dir}/big.ktc {dir}/out.ktf"));
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(result.output, "");
+}
+
 TEST_F(Hostile, AFormThatFailsWhileReadIsNamedWithTheReason) {
   // Reading a process's memory from its first byte fails: no page is mapped there.
   const RunResult result = Run({"translate", "/proc/self/mem", "--dict", "{dir}/none.ktc"});
