@@ -72,11 +72,6 @@ TEST_F(RealForms, EachIsReadInLenientMode) {
 }
 
 TEST_F(RealForms, AnEmptyDictionaryGivesEachBackByteForByte) {
-  // The tool rewrites a form in its own layout until it writes the input's bytes with only the
-  // changed strings replaced; the old layout then stays available as --normalize.
-  if (Run({"translate", "--help"}).out.find("--normalize") == std::string::npos) {
-    GTEST_SKIP() << "kivo translate writes the form in its own layout (no --normalize yet)";
-  }
   WriteFile("empty.ktc", kEmptyDictionary);
   for (const fs::path& form : Forms()) {
     SCOPED_TRACE(form.filename().string());
