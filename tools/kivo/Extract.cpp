@@ -98,11 +98,11 @@ void Extract(const TExtractRequest& request) {
 
 int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandLine line;
-  CommandSyntax syntax{{"FORM"},
-                       {"-o", "--codepage", "--seqno", "--charset", "--to", "--form-charset",
-                        "--texts"},
-                       {"--strict"},
-                       true};
+  CommandSyntax syntax{
+      {"FORM"},
+      {"-o", "--codepage", "--seqno", "--charset", "--to", "--form-charset", "--texts"},
+      {"--strict"},
+      true};
   const std::string error = ParseCommandLine(args, syntax, line);
   if (!error.empty()) return UsageError(err, "extract", error);
   if (line.help) {

@@ -631,8 +631,7 @@ int RunTranslate(const std::vector<std::string>& args, std::ostream& out, std::o
   const std::string error = ParseCommandLine(
       args,
       {{"FORM"},
-       {"-o", "--codepage", "--seqno", "--dict", "--use", "--reader", "--form-charset",
-        "--texts"},
+       {"-o", "--codepage", "--seqno", "--dict", "--use", "--reader", "--form-charset", "--texts"},
        {"--list", "--normalize", "--strict", "--verbose", "--quiet"}},
       line);
   if (!error.empty()) return UsageError(err, "translate", error);
