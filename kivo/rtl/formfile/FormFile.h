@@ -79,6 +79,7 @@
 
 #include "kivo/rtl/Component.h"
 #include "kivo/rtl/Exceptions.h"
+#include "kivo/rtl/controls/ActnList.h"
 #include "kivo/rtl/controls/Controls.h"
 #include "kivo/rtl/controls/Forms.h"
 
@@ -276,6 +277,16 @@ class TUnknownDataModule : public TDataModule, public TUnknownClass {
   explicit TUnknownDataModule(TComponent* owner);
 };
 
+// An object of an unknown class read inside an action list: an action (the standard actions of
+// other class libraries, TEditCopy say), so that it stays in its list and the controls naming it
+// in `Action` link to it. It has the properties of TAction (and is translated as one); the others
+// are kept.
+class TUnknownAction : public TAction, public TUnknownClass {
+  KIVO_CLASS(TUnknownAction, TAction)
+
+  explicit TUnknownAction(TComponent* owner);
+};
+
 namespace detail {
 
 // The component a component was read nested in when that one did not take it as a child (a
@@ -298,16 +309,33 @@ class TNestedInLink : public TComponent {
 // What the reader keeps with an object it has read: the properties it could not apply (lenient
 // mode), with names relative to the object, the keyword of a component's block when it was not
 // `object`, and the component it was read nested in when that one did not take it.
+//
+// For every component read it also keeps the place of its block in the file (`sequence`), by
+// which the writer puts siblings back in the order they were read, and the names of the
+// properties the file stored for it (`read`, as paths relative to the component: `Font.Name`).
+// A component whose block was `inherited` or `inline`, or whose class is unknown, is written with
+// only those properties and the ones that changed since it was read (`loaded`: what the writer
+// would have written for it right after the read), since its other values come from an ancestor
+// or from a class this library does not know.
 struct TFormExtra : TFilerExtra {
   std::string keyword;
   TFormValue::Properties properties;
   std::unique_ptr<TNestedInLink> nested_in;
+  int sequence = -1;              // the block's place among all blocks of the file; -1: not read
+  std::vector<std::string> read;  // the property paths the file stored, letter case as read
+  bool restricted = false;        // written with only `read` and what changed since `loaded`
+  TFormValue::Properties
+      loaded;  // restricted: the properties as the writer saw them after the read
 };
 
 // The extra data of `object`, created when missing.
 TFormExtra& FormExtraOf(TPersistent& object);
 // The extra data of `object`, or null.
 const TFormExtra* FindFormExtra(const TPersistent& object);
+// The properties the writer writes for `component` of the form `root` when it writes every
+// stored property (as for a component that is not restricted); `read` properties are written
+// even at their defaults.
+TFormValue::Properties UnrestrictedProperties(const TComponent& root, const TComponent& component);
 
 }  // namespace detail
 
