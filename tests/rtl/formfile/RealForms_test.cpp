@@ -422,19 +422,29 @@ void Describe(const TComponent& owner, std::vector<std::string>& lines) {
   }
 }
 
-TEST(RealForms, LenientReadingKeepsEveryObjectAndValueInPlace) {
+// Runs `body` for each fixture; an error reading one fails that fixture, not the others.
+void ForEachFixture(const std::function<void(const Fixture&)>& body) {
   for (const Fixture& f : Fixtures()) {
     SCOPED_TRACE(f.name);
+    try {
+      body(f);
+    } catch (const Exception& e) {
+      ADD_FAILURE() << e.Message();
+    }
+  }
+}
+
+TEST(RealForms, LenientReadingKeepsEveryObjectAndValueInPlace) {
+  ForEachFixture([](const Fixture& f) {
     std::unique_ptr<TComponent> root = ReadForm(f.text, Lenient());
     f.check(*root);
     const std::string written = WriteForm(*root);
     ExpectKeptAsRead(ParseFormText(f.text, "in"), ParseFormText(written, "out"), root->Name());
-  }
+  });
 }
 
 TEST(RealForms, WhatTheWriterWroteReadsBackToTheSameTree) {
-  for (const Fixture& f : Fixtures()) {
-    SCOPED_TRACE(f.name);
+  ForEachFixture([](const Fixture& f) {
     std::unique_ptr<TComponent> first = ReadForm(f.text, Lenient());
     const std::string written = WriteForm(*first);
     std::unique_ptr<TComponent> second = ReadForm(written, Lenient());
@@ -445,7 +455,7 @@ TEST(RealForms, WhatTheWriterWroteReadsBackToTheSameTree) {
     Describe(*first, before);
     Describe(*second, after);
     EXPECT_EQ(after, before);
-  }
+  });
 }
 
 }  // namespace
