@@ -723,6 +723,8 @@ TEST(FormReaderTest, LenientModeListsWhatItKeptWithTheErrorStrictModeRaises) {
       {"  object M: TMemo\n    Lines = (\n      1)\n  end\n", TFormKept::kValue, ""},
       {"  object R: TRecorder\n    OnPing = Missing\n  end\n", TFormKept::kMethod, ""},
       {"  object R: TRecorder\n    Peer = Other.Button\n  end\n", TFormKept::kReference, ""},
+      {"  object B: TButton\n    Action = R\n  end\n  object R: TRecorder\n  end\n",
+       TFormKept::kValue, ""},
       {"  object V: TVendorGrid\n  end\n", TFormKept::kClass, "TVendorGrid"},
       {"  object TVendorGrid\n  end\n", TFormKept::kClass, "TVendorGrid"},
   };
