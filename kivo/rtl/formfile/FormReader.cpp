@@ -232,7 +232,7 @@ class Loader {
   // Keeps the block's keyword, place and property names with `c`, for the writer.
   void Remember(TComponent& c, const TFormObject& obj) {
     detail::TFormExtra& extra = detail::FormExtraOf(c);
-    if (obj.keyword != "object") extra.keyword = obj.keyword;
+    extra.keyword = obj.keyword != "object" ? obj.keyword : std::string();
     extra.sequence = sequence_++;
     extra.read.clear();
     for (const auto& p : obj.properties) extra.read.push_back(p.name);

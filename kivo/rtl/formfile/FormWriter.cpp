@@ -195,9 +195,13 @@ bool SameValue(const TFormValue& a, const TFormValue& b) {
   return true;
 }
 
+// True when the property `name` is one of `names` or lies inside one (`Items.Strings` is in a
+// string list read as `Items`).
 bool Listed(const std::vector<std::string>& names, const std::string& name) {
-  return std::any_of(names.begin(), names.end(),
-                     [&](const std::string& n) { return SameText(n, name); });
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+    return SameText(n, name) || (name.size() > n.size() && name[n.size()] == '.' &&
+                                 SameText(std::string_view(name).substr(0, n.size()), n));
+  });
 }
 
 class Writer {
