@@ -458,5 +458,25 @@ TEST(RealForms, WhatTheWriterWroteReadsBackToTheSameTree) {
   });
 }
 
+TEST(RealForms, AnInheritedObjectGetsWhatChangedSinceTheRead) {
+  std::unique_ptr<TComponent> root = ReadForm(kInheritedParents, Lenient());
+  auto* panel = Find<TPanel>(*root, "TopPanel");
+  ASSERT_NE(panel, nullptr);
+  panel->SetCaption("Navigation");  // not stored in the file: the ancestor's until now
+  panel->SetHeight(60);             // stored, unchanged
+  const std::string written = WriteForm(*root);
+  EXPECT_NE(written.find("  inherited TopPanel: TPanel\n"
+                         "    Height = 60\n"
+                         "    Caption = 'Navigation'\n"
+                         "    object WebBrowser1: TWebBrowser\n"),
+            std::string::npos)
+      << written;
+  // Written at its default, a value the file stored overrides the ancestor's.
+  std::unique_ptr<TComponent> inherited = ReadForm(
+      "inherited F: TF\n  inherited P: TPanel\n    Visible = True\n  end\nend\n", Lenient());
+  EXPECT_EQ(WriteForm(*inherited),
+            "inherited F: TF\n  inherited P: TPanel\n    Visible = True\n  end\nend\n");
+}
+
 }  // namespace
 }  // namespace kivo
