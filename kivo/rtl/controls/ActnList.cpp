@@ -113,13 +113,47 @@ void TCustomAction::ForEachClient(const F& hook) const {
   }
 }
 
-void TCustomAction::SendStateTo(TBasicActionLink& link) const {
+namespace {
+
+// True when `client` is null, or has no published property `name`, or has it at its default.
+bool AtDefault(const TObject* client, std::string_view name) {
+  if (client == nullptr) return true;
+  const TPropInfo* prop = client->ClassType()->FindProperty(name);
+  return prop == nullptr || prop->IsDefault(*client);
+}
+
+}  // namespace
+
+void TCustomAction::SendStateTo(TBasicActionLink& link, const TObject* loading_client) const {
   // A link that has left is not touched again: it may be gone.
-  if (IsClient(&link)) link.SetCaption(caption_);
-  if (IsClient(&link)) link.SetHint(hint_);
-  if (IsClient(&link)) link.SetEnabled(enabled_);
-  if (IsClient(&link)) link.SetVisible(visible_);
-  if (IsClient(&link)) link.SetChecked(checked_);
+  auto send = [&](std::string_view name) {
+    return IsClient(&link) && AtDefault(loading_client, name);
+  };
+  if (send("Caption")) link.SetCaption(caption_);
+  if (send("Hint")) link.SetHint(hint_);
+  if (send("Enabled")) link.SetEnabled(enabled_);
+  if (send("Visible")) link.SetVisible(visible_);
+  if (send("Checked")) link.SetChecked(checked_);
+}
+
+bool detail::SuppliedByAction(const TBasicAction* action, const TObject& client,
+                              std::string_view name) {
+  const auto* custom = As<TCustomAction>(action);
+  if (custom == nullptr) return false;
+  const TPropInfo* prop = client.ClassType()->FindProperty(name);
+  if (prop == nullptr) return true;
+  auto same_string = [&](const std::string& value) {
+    return prop->kind == TPropKind::kString && prop->get_string(client) == value;
+  };
+  auto same_flag = [&](bool value) {
+    return prop->kind == TPropKind::kBoolean && (prop->get_ordinal(client) != 0) == value;
+  };
+  if (name == "Caption") return same_string(custom->Caption());
+  if (name == "Hint") return same_string(custom->Hint());
+  if (name == "Enabled") return same_flag(custom->Enabled());
+  if (name == "Visible") return same_flag(custom->Visible());
+  if (name == "Checked") return same_flag(custom->Checked());
+  return false;
 }
 
 void TCustomAction::SetCaption(const std::string& caption) {
@@ -186,7 +220,11 @@ void TActionLinkHolder::SetAction(TBasicAction* action) {
   if (link_ == nullptr) link_ = make_link_(client_);
   link_->SetAction(action);
   client_.FreeNotification(action);
-  if (const auto* custom = As<TCustomAction>(action)) custom->SendStateTo(*link_);
+  if (const auto* custom = As<TCustomAction>(action)) {
+    // While the client is being loaded, what the form stored for it wins.
+    const bool loading = client_.ComponentState().Contains(csLoading);
+    custom->SendStateTo(*link_, loading ? &client_ : nullptr);
+  }
 }
 
 void TActionLinkHolder::Click(const TNotifyEvent& on_click) {

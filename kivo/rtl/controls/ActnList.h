@@ -16,6 +16,12 @@
 // Form files. An action read nested inside an action list joins it (SetParentComponent); a list
 // writes its actions nested inside it, in list order (GetChildren).
 //
+// Form files. A client read from a form file keeps the values the file stored for it: when it is
+// linked while it is being loaded, the action's values reach only the properties the client still
+// has at their defaults (a menu item's own caption "E&xit the Editor" stays, and so does its
+// Visible = False). A property is written for a linked client when it differs from the action's
+// value (StoredUnlessFromActionOf), so such values survive a round trip.
+//
 // Links. Each linked client owns one `TBasicActionLink`, through a `TActionLinkHolder` member that
 // does the linking, unlinking and removal handling for every kind of client; the action keeps a
 // list of its links (not owned). Destroying the client destroys its link, which leaves the
@@ -34,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kivo/rtl/Component.h"
@@ -152,9 +159,11 @@ class TCustomAction : public TContainedAction {
   void SetChecked(bool checked);
 
   // Passes the whole state to `link` through its hooks: caption, hint, enabled, visible and
-  // checked, in that order, as when a client links. A hook that takes the link off this action
-  // (unlinking or destroying it) stops the rest.
-  void SendStateTo(TBasicActionLink& link) const;
+  // checked, in that order, as when a client links. With `loading_client` (the client, while it
+  // is being loaded) a value is passed only when the client's published property of that name
+  // is at its default (or the client has no such property). A hook that takes the link off this
+  // action (unlinking or destroying it) stops the rest.
+  void SendStateTo(TBasicActionLink& link, const TObject* loading_client = nullptr) const;
 
  private:
   // True while `link` is among the links of the linked clients; never dereferences it.
@@ -231,7 +240,8 @@ class TActionLinkHolder {
   TBasicAction* Action() const { return link_ != nullptr ? link_->Action() : nullptr; }
   // Links the client to `action`: withdraws the free notification of the former action, joins
   // `action`'s links (making the link the first time), asks `action` for a free notification
-  // and, for a TCustomAction, passes its state to the client (SendStateTo). Null unlinks and
+  // and, for a TCustomAction, passes its state to the client (SendStateTo; while the client is
+  // being loaded, only to the properties it has at their defaults). Null unlinks and
   // drops the link; the current action again changes nothing.
   // Throws: what the client's hooks throw while taking the state; the client is linked then.
   void SetAction(TBasicAction* action);
@@ -256,6 +266,20 @@ namespace detail {
 template <class Client>
 std::function<bool(const TObject&)> StoredWithoutActionOf() {
   return [](const TObject& o) { return static_cast<const Client&>(o).Action() == nullptr; };
+}
+
+// True when `action` is a TCustomAction that supplies the value of `client`'s property `name`
+// (Caption, Hint, Enabled, Visible or Checked): the client has the action's value, or has no
+// published property of that name.
+bool SuppliedByAction(const TBasicAction* action, const TObject& client, std::string_view name);
+
+// A stored-ness test for the property `name` that a linked action supplies: stored while the
+// object, a `Client` with an Action() getter, has no action or a value of its own.
+template <class Client>
+std::function<bool(const TObject&)> StoredUnlessFromActionOf(std::string name) {
+  return [name = std::move(name)](const TObject& o) {
+    return !SuppliedByAction(static_cast<const Client&>(o).Action(), o, name);
+  };
 }
 }  // namespace detail
 

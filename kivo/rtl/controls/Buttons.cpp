@@ -32,7 +32,7 @@ KIVO_DESCRIBE_CLASS(TBitBtn) {
 KIVO_DESCRIBE_CLASS(TSpeedButton) {
   b.Boolean("AllowAllUp", &TSpeedButton::AllowAllUp, &TSpeedButton::SetAllowAllUp).Default(false);
   b.String("Caption", &TSpeedButton::Caption, &TSpeedButton::SetCaption)
-      .Stored(detail::StoredWithoutAction());
+      .Stored(detail::StoredWithoutAction("Caption"));
   b.Integer("GroupIndex", &TSpeedButton::GroupIndex, &TSpeedButton::SetGroupIndex).Default(0);
   b.Boolean("Down", &TSpeedButton::Down, &TSpeedButton::SetDown).Default(false);
   b.Boolean("Flat", &TSpeedButton::Flat, &TSpeedButton::SetFlat).Default(false);

@@ -37,7 +37,7 @@ KIVO_DESCRIBE_CLASS(TPageControl) {
 
 KIVO_DESCRIBE_CLASS(TTabSheet) {
   b.String("Caption", &TTabSheet::Caption, &TTabSheet::SetCaption)
-      .Stored(detail::StoredWithoutAction());
+      .Stored(detail::StoredWithoutAction("Caption"));
   // Not written: a sheet is written nested inside its page control, which carries it.
   b.Component("PageControl", &TTabSheet::PageControl, &TTabSheet::SetPageControl).Stored(false);
 }
@@ -117,7 +117,7 @@ KIVO_DESCRIBE_CLASS(TToolBar) {
 
 KIVO_DESCRIBE_CLASS(TToolButton) {
   b.String("Caption", &TToolButton::Caption, &TToolButton::SetCaption)
-      .Stored(detail::StoredWithoutAction());
+      .Stored(detail::StoredWithoutAction("Caption"));
   b.Boolean("Down", &TToolButton::Down, &TToolButton::SetDown).Default(false);
   b.Integer("ImageIndex", &TToolButton::ImageIndex, &TToolButton::SetImageIndex).Default(-1);
   b.Enumeration("Style", ToolButtonStyleInfo(), &TToolButton::Style, &TToolButton::SetStyle)

@@ -14,6 +14,10 @@ std::function<bool(const TObject&)> detail::StoredWithoutAction() {
   return StoredWithoutActionOf<TControl>();
 }
 
+std::function<bool(const TObject&)> detail::StoredWithoutAction(const char* name) {
+  return StoredUnlessFromActionOf<TControl>(name);
+}
+
 namespace {
 
 std::unique_ptr<TBasicActionLink> MakeControlActionLink(TComponent& client) {
@@ -34,12 +38,12 @@ KIVO_DESCRIBE_CLASS(TControl) {
       .Idents(ColorIdents());
   b.Boolean("Enabled", &TControl::Enabled, &TControl::SetEnabled)
       .Default(true)
-      .Stored(detail::StoredWithoutAction());
+      .Stored(detail::StoredWithoutAction("Enabled"));
   b.Object("Font", &TControl::Font, &TControl::SetFont);
-  b.String("Hint", &TControl::Hint, &TControl::SetHint).Stored(detail::StoredWithoutAction());
+  b.String("Hint", &TControl::Hint, &TControl::SetHint).Stored(detail::StoredWithoutAction("Hint"));
   b.Boolean("Visible", &TControl::Visible, &TControl::SetVisible)
       .Default(true)
-      .Stored(detail::StoredWithoutAction());
+      .Stored(detail::StoredWithoutAction("Visible"));
   b.Event("OnClick", &TControl::OnClick);
 }
 

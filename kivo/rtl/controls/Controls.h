@@ -25,7 +25,9 @@
 // child order (GetChildren). So the parent tree survives a round trip through a form file.
 //
 // Actions. `SetAction` links a control to an action: the control takes the action's caption,
-// hint, enabled and visible state, and follows later changes (ActnList.h).
+// hint, enabled and visible state, and follows later changes (ActnList.h). A control read from a
+// form file keeps the values the file stored for it; they are written back where they differ
+// from the action's.
 //
 // Threads: user-interface thread only.
 #pragma once
@@ -61,6 +63,9 @@ namespace detail {
 // A stored-ness test for the properties that a linked action supplies (caption, hint, enabled,
 // visible): stored while the control has no action.
 std::function<bool(const TObject&)> StoredWithoutAction();
+// The same for the property `name`: stored also while the control's value differs from its
+// action's (its own value, read from a form file, say).
+std::function<bool(const TObject&)> StoredWithoutAction(const char* name);
 }  // namespace detail
 
 class TControl : public TComponent {

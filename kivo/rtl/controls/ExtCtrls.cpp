@@ -14,7 +14,8 @@ KIVO_DESCRIBE_CLASS(TPanel) {
       .Default(bvNone);
   b.Enumeration("BevelOuter", PanelBevelInfo(), &TPanel::BevelOuter, &TPanel::SetBevelOuter)
       .Default(bvRaised);
-  b.String("Caption", &TPanel::Caption, &TPanel::SetCaption).Stored(detail::StoredWithoutAction());
+  b.String("Caption", &TPanel::Caption, &TPanel::SetCaption)
+      .Stored(detail::StoredWithoutAction("Caption"));
 }
 
 KIVO_DESCRIBE_CLASS(TCustomRadioGroup) {}

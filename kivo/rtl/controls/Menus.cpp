@@ -7,9 +7,9 @@ namespace kivo {
 
 namespace {
 
-// Stored while the item has no action: the action supplies the value otherwise.
-std::function<bool(const TObject&)> StoredWithoutAction() {
-  return detail::StoredWithoutActionOf<TMenuItem>();
+// Stored while the item has no action or a value of its own: the action supplies it otherwise.
+std::function<bool(const TObject&)> StoredWithoutAction(const char* name) {
+  return detail::StoredUnlessFromActionOf<TMenuItem>(name);
 }
 
 std::unique_ptr<TBasicActionLink> MakeMenuActionLink(TComponent& client) {
@@ -20,18 +20,19 @@ std::unique_ptr<TBasicActionLink> MakeMenuActionLink(TComponent& client) {
 
 KIVO_DESCRIBE_CLASS(TMenuItem) {
   b.Component("Action", &TMenuItem::Action, &TMenuItem::SetAction);
-  b.String("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption).Stored(StoredWithoutAction());
+  b.String("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption)
+      .Stored(StoredWithoutAction("Caption"));
   b.Boolean("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked)
       .Default(false)
-      .Stored(StoredWithoutAction());
+      .Stored(StoredWithoutAction("Checked"));
   b.Boolean("Enabled", &TMenuItem::Enabled, &TMenuItem::SetEnabled)
       .Default(true)
-      .Stored(StoredWithoutAction());
-  b.String("Hint", &TMenuItem::Hint, &TMenuItem::SetHint).Stored(StoredWithoutAction());
+      .Stored(StoredWithoutAction("Enabled"));
+  b.String("Hint", &TMenuItem::Hint, &TMenuItem::SetHint).Stored(StoredWithoutAction("Hint"));
   b.Integer("ShortCut", &TMenuItem::ShortCut, &TMenuItem::SetShortCut).Default(0);
   b.Boolean("Visible", &TMenuItem::Visible, &TMenuItem::SetVisible)
       .Default(true)
-      .Stored(StoredWithoutAction());
+      .Stored(StoredWithoutAction("Visible"));
   b.Event("OnClick", &TMenuItem::OnClick);
 }
 

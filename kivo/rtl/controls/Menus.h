@@ -16,8 +16,8 @@
 // Form files. A menu item read nested inside a menu becomes one of the menu's entries, and one
 // read nested inside another item becomes its last sub-item (SetParentComponent); a menu writes
 // its entries nested inside it and an item its sub-items (GetChildren). The root item itself is
-// never written. Caption, hint, checked, enabled and visible state are written only for an item
-// without action, since an action supplies them.
+// never written. Caption, hint, checked, enabled and visible state are written for an item with an
+// action only where they differ from the action's (an item read with its own caption keeps it).
 //
 // Lifetime. A menu item destroys its sub-items when it is destroyed, as it is in the classic
 // library (sub-items owned by another component leave their owner then); being destroyed, it

@@ -34,7 +34,7 @@ KIVO_DESCRIBE_CLASS(TButtonControl) {}
 KIVO_DESCRIBE_CLASS(TButton) {
   b.Boolean("Cancel", &TButton::Cancel, &TButton::SetCancel).Default(false);
   b.String("Caption", &TButton::Caption, &TButton::SetCaption)
-      .Stored(detail::StoredWithoutAction());
+      .Stored(detail::StoredWithoutAction("Caption"));
   b.Boolean("Default", &TButton::Default, &TButton::SetDefault).Default(false);
   b.Integer("ModalResult", &TButton::ModalResult, &TButton::SetModalResult).Default(0);
 }
@@ -44,14 +44,14 @@ KIVO_DESCRIBE_CLASS(TCustomCheckBox) {}
 KIVO_DESCRIBE_CLASS(TCheckBox) {
   b.Boolean("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed).Default(false);
   b.String("Caption", &TCheckBox::Caption, &TCheckBox::SetCaption)
-      .Stored(detail::StoredWithoutAction());
+      .Stored(detail::StoredWithoutAction("Caption"));
   b.Enumeration("State", CheckBoxStateInfo(), &TCheckBox::State, &TCheckBox::SetState)
       .Default(cbUnchecked);
 }
 
 KIVO_DESCRIBE_CLASS(TRadioButton) {
   b.String("Caption", &TRadioButton::Caption, &TRadioButton::SetCaption)
-      .Stored(detail::StoredWithoutAction());
+      .Stored(detail::StoredWithoutAction("Caption"));
   b.Boolean("Checked", &TRadioButton::Checked, &TRadioButton::SetChecked).Default(false);
 }
 
@@ -88,7 +88,8 @@ KIVO_DESCRIBE_CLASS(TListBox) {
 KIVO_DESCRIBE_CLASS(TCustomLabel) {}
 
 KIVO_DESCRIBE_CLASS(TLabel) {
-  b.String("Caption", &TLabel::Caption, &TLabel::SetCaption).Stored(detail::StoredWithoutAction());
+  b.String("Caption", &TLabel::Caption, &TLabel::SetCaption)
+      .Stored(detail::StoredWithoutAction("Caption"));
   b.Boolean("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap).Default(false);
 }
 
@@ -133,7 +134,7 @@ KIVO_DESCRIBE_CLASS(TCustomGroupBox) {}
 
 KIVO_DESCRIBE_CLASS(TGroupBox) {
   b.String("Caption", &TGroupBox::Caption, &TGroupBox::SetCaption)
-      .Stored(detail::StoredWithoutAction());
+      .Stored(detail::StoredWithoutAction("Caption"));
 }
 
 // --- Buttons
@@ -291,6 +292,12 @@ int TCustomCombo::ItemIndex() const {
 }
 
 void TCustomCombo::SetItemIndex(int index) {
+  // A form file stores the index before the items: while loading, the index waits for them and
+  // the text stays as the file stores it.
+  if (ComponentState().Contains(csLoading)) {
+    item_index_ = index;
+    return;
+  }
   item_index_ = index >= 0 && index < items_->Count() ? index : -1;
   SetText(item_index_ >= 0 ? items_->Strings(item_index_) : std::string());
 }

@@ -221,7 +221,8 @@ class TCustomCombo : public TCustomListControl {
   // The index of the selected item, or -1.
   int ItemIndex() const;
   // Selects the item at `index` and puts its string into the edit text; -1 or an index outside
-  // the items selects none and empties the edit text.
+  // the items selects none and empties the edit text. While the combo is being loaded, only the
+  // index is kept (the items follow it in a form file).
   void SetItemIndex(int index);
 
  private:

@@ -28,38 +28,56 @@
 // `Items.Strings`, `Dictionary.Data`.
 //
 // Reading (ReadForm, ReadFormInto): components are created by registered class name and owned
-// by the root; each nested object is handed to its enclosing component through
-// `SetParentComponent`, which decides what it becomes (a child control, a sub-item, a page). The
-// loading state is set on every component while it is read; component references are resolved
-// once the whole file is read, so forward references work; then `Loaded` runs on every component
-// read, in creation order, the root first. Binary and string-list data that is not a published
-// property goes through `DefineProperties`. Event values name published methods of the root's
-// class.
+// by the root, except those declared inside an `inline` block (a frame placed on the form): an
+// inline frame owns the components declared inside it, so two frames of one class each have
+// their own `Inner` (names are unique per owner). Each nested object is handed to its enclosing
+// component through `SetParentComponent`, which decides what it becomes (a child control, a
+// sub-item, a page). An `inherited` block names a component that the enclosing inline frame (or,
+// outside every frame, the root) already has from its ancestor; when it has none, the block
+// creates it. The loading state is set on every component while it is read; component
+// references are resolved once the whole file is read, so forward references work: a name is
+// looked up in the nearest enclosing inline frame first, then in the form (`Frame1.Inner` names a
+// frame's component from outside it). Then `Loaded` runs on every component read, in creation
+// order, the root first. Binary and string-list data that is not a published property goes
+// through `DefineProperties`. Event values name published methods of the root's class. A control
+// linked to an action while it is read keeps the values the file stored for it; the action
+// supplies only the others (ActnList.h).
 //
 // Strict and lenient reading: in strict mode an unknown class, an unknown property, a value that
 // does not fit its property and an event naming an unknown method are errors. In lenient mode
 // (for forms written by other applications) they are kept: an unknown class loads as a
-// `TUnknownComponent` or, when it has a position, a size or nested objects, as a
-// `TUnknownControl`, either of which keeps its class name and its nested objects; an unknown or
-// unfitting property is kept with the object it belongs to, as it was read, and written back
-// after the object's known properties. A reference to a component of another form that is not
-// found is kept the same way; a reference within the form that names no component is an error
-// in both modes. The root's own class (the application's form class) need not be registered in
-// either mode: an unregistered root is read as a `TUnknownForm` (or a `TUnknownDataModule` when
-// it has neither position nor size), whose events are kept as method names. A caller that wants
-// to tell its user what was kept passes a list in `TFormReadOptions::kept`: each entry carries
-// the message strict reading would have raised for it.
+// `TUnknownAction` inside an action list (an action of a class this library does not model,
+// TEditCopy say, so that it stays in its list and the controls naming it link to it), as a
+// `TUnknownControl` when it has a position, a size or nested objects, is an inline frame or lies
+// in a windowed control, and as a `TUnknownComponent` otherwise; each keeps its class name and its
+// nested objects. An unknown or unfitting property is kept with the object it belongs to, as it
+// was read, and written back after the object's known properties; so is a reference to a
+// component that does not fit its property, and a reference to a component of another form that
+// is not found. A reference within the form that names no component is an error in both modes.
+// The root's own class (the application's form class) need not be registered in either mode: an
+// unregistered root is read as a `TUnknownForm`, or as a `TUnknownDataModule` when it plainly is
+// one (no client size, caption, colour or font of its own and nothing visual inside), whose
+// events are kept as method names. A caller that wants to tell its user what was kept passes a
+// list in `TFormReadOptions::kept`: each entry carries the message strict reading would have
+// raised for it.
 //
 // Writing (WriteForm): the root and the components it owns, each as an object block with its
-// name and class; inside, `Tag`, then the published properties in declared order that are stored
-// and differ from their defaults (sub-objects as dotted names, collections, string lists, events
-// by method name), then the properties defined through `DefineProperties`, then kept unknown
-// properties, then the nested objects: a component's children (`GetChildren`) and, at the root,
-// first every owned component that no other component lists as a child, then the root's own
-// children. A component read nested in one that did not take it as a child (GetChildren does not
-// list it) is written nested there again, after that one's children. Strings are written as
-// FormObjectToText writes them. Reading what the writer wrote and writing it again gives the
-// same bytes.
+// name, its class and the keyword it was read with; inside, `Tag`, then the published properties
+// in declared order that are stored and differ from their defaults (sub-objects as dotted names,
+// collections, string lists, events by method name), then the properties defined through
+// `DefineProperties`, then kept unknown properties, then the nested objects: a component's
+// children (`GetChildren`) and, at the root and in an inline frame, the components it owns that no
+// other component lists as a child; siblings in the order they were read, components created
+// later after them. A component read nested in one that did not take it as a child (GetChildren
+// does not list it) is written nested there again, in its place among that one's children. An
+// `inherited` or `inline` block, and an object of an unknown class, is written with only the
+// properties the file stored for it (also those at their defaults) and those changed since it
+// was read: its other values come from its ancestor, and a size or a default this library would
+// add is not the unknown class's. A linked control's caption, hint, enabled and visible state are
+// written where they differ from its action's. A reference is written as it is looked up: by
+// name within the form or the frame, `Frame.Name` into a frame. Strings are written as
+// FormObjectToText writes them. Reading what the writer wrote gives the same tree
+// (owners, parents, order, values), and writing it again gives the same bytes.
 //
 // Errors: every reading error is an EFormFileError whose message names the file and line, and,
 // where there is one, the component (name and class) and the property:
@@ -80,6 +98,7 @@
 
 #include "kivo/rtl/Component.h"
 #include "kivo/rtl/Exceptions.h"
+#include "kivo/rtl/controls/ActnList.h"
 #include "kivo/rtl/controls/Controls.h"
 #include "kivo/rtl/controls/Forms.h"
 
@@ -302,6 +321,16 @@ class TUnknownDataModule : public TDataModule, public TUnknownClass {
   explicit TUnknownDataModule(TComponent* owner);
 };
 
+// An object of an unknown class read inside an action list: an action (the standard actions of
+// other class libraries, TEditCopy say), so that it stays in its list and the controls naming it
+// in `Action` link to it. It has the properties of TAction (and is translated as one); the others
+// are kept.
+class TUnknownAction : public TAction, public TUnknownClass {
+  KIVO_CLASS(TUnknownAction, TAction)
+
+  explicit TUnknownAction(TComponent* owner);
+};
+
 namespace detail {
 
 // The component a component was read nested in when that one did not take it as a child (a
@@ -324,16 +353,33 @@ class TNestedInLink : public TComponent {
 // What the reader keeps with an object it has read: the properties it could not apply (lenient
 // mode), with names relative to the object, the keyword of a component's block when it was not
 // `object`, and the component it was read nested in when that one did not take it.
+//
+// For every component read it also keeps the place of its block in the file (`sequence`), by
+// which the writer puts siblings back in the order they were read, and the names of the
+// properties the file stored for it (`read`, as paths relative to the component: `Font.Name`).
+// A component whose block was `inherited` or `inline`, or whose class is unknown, is written with
+// only those properties and the ones that changed since it was read (`loaded`: what the writer
+// would have written for it right after the read), since its other values come from an ancestor
+// or from a class this library does not know.
 struct TFormExtra : TFilerExtra {
   std::string keyword;
   TFormValue::Properties properties;
   std::unique_ptr<TNestedInLink> nested_in;
+  int sequence = -1;              // the block's place among all blocks of the file; -1: not read
+  std::vector<std::string> read;  // the property paths the file stored, letter case as read
+  bool restricted = false;        // written with only `read` and what changed since `loaded`
+  TFormValue::Properties
+      loaded;  // restricted: the properties as the writer saw them after the read
 };
 
 // The extra data of `object`, created when missing.
 TFormExtra& FormExtraOf(TPersistent& object);
 // The extra data of `object`, or null.
 const TFormExtra* FindFormExtra(const TPersistent& object);
+// The properties the writer writes for `component` of the form `root` when it writes every
+// stored property (as for a component that is not restricted); `read` properties are written
+// even at their defaults.
+TFormValue::Properties UnrestrictedProperties(const TComponent& root, const TComponent& component);
 
 }  // namespace detail
 

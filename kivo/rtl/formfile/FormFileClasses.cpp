@@ -9,7 +9,8 @@ void RegisterFormFileClasses() {
   static const bool registered = [] {
     RegisterControlClasses();
     RegisterClasses({TUnknownComponent::StaticClass(), TUnknownControl::StaticClass(),
-                     TUnknownForm::StaticClass(), TUnknownDataModule::StaticClass()});
+                     TUnknownForm::StaticClass(), TUnknownDataModule::StaticClass(),
+                     TUnknownAction::StaticClass()});
     return true;
   }();
   (void)registered;

@@ -105,6 +105,38 @@ bool ClassMatches(const TComponent& root, const std::string& class_name) {
   return false;
 }
 
+// True when an object shows on screen: a control of a registered class, an inline frame, or an
+// object of an unknown class with a size, a tab order, an alignment or nested objects (the
+// non-visual components of data modules store only their place in the designer, Left and Top).
+bool IsVisual(const TFormObject& obj) {
+  if (obj.keyword == "inline") return true;
+  if (TClass cls = FindClass(obj.class_name)) return cls->InheritsFrom(TControl::StaticClass());
+  return !obj.children.empty() ||
+         HasAnyProperty(obj, {"Width", "Height", "TabOrder", "Align", "Anchors", "Caption"});
+}
+
+bool HasVisualObject(const TFormObject& obj, int depth) {
+  if (depth > kMaxFormDepth) return false;
+  for (const TFormObject& child : obj.children) {
+    if (IsVisual(child) || HasVisualObject(child, depth + 1)) return true;
+  }
+  return false;
+}
+
+// True when the root of an unregistered class is a data module: nothing a form has, neither its
+// own properties (client size, caption, colour, font) nor a visual object anywhere inside. An
+// inherited form's file, holding only what it changes, is a form as soon as it holds a control.
+bool IsPlainlyDataModule(const TFormObject& root) {
+  for (const auto& p : root.properties) {
+    for (const char* name : {"ClientWidth", "ClientHeight", "Caption", "Color", "Menu",
+                             "BorderStyle", "Position", "PixelsPerInch", "TextHeight"}) {
+      if (SameText(p.name, name)) return false;
+    }
+    if (SameText(std::string_view(p.name).substr(0, 5), "Font.")) return false;
+  }
+  return !HasVisualObject(root, 0);
+}
+
 class Loader {
  public:
   Loader(TComponent& root, const TFormReadOptions& options) : root_(root), options_(options) {}
@@ -135,6 +167,12 @@ class Loader {
             FormatMessage(SLoadingFailed, {e.Message(), Describe(c), options_.file_name}));
       }
     }
+    // What the writer would write for a restricted component now, to tell later changes from
+    // the values the read gave it.
+    for (TComponent* c : loaded_) {
+      detail::TFormExtra& extra = detail::FormExtraOf(*c);
+      if (extra.restricted) extra.loaded = detail::UnrestrictedProperties(root_, *c);
+    }
   }
 
  private:
@@ -142,6 +180,7 @@ class Loader {
     TPersistent* target;
     const TPropInfo* prop;
     TComponent* component;  // for messages
+    TComponent* scope;      // where a name is looked up first (an inline frame or the root)
     std::string path;       // from the component, for messages
     std::string rel_path;   // from the target, for keeping the value
     std::string value;
@@ -186,35 +225,47 @@ class Loader {
     }
     root_.BeginLoading();
     loaded_.push_back(&root_);
-    SetKeyword(root_, obj.keyword);
-    ReadBody(obj, root_, 0);
+    Remember(root_, obj);
+    ReadBody(obj, root_, root_, 0);
   }
 
-  void SetKeyword(TComponent& c, const std::string& keyword) {
-    if (keyword == "object") return;
-    detail::FormExtraOf(c).keyword = keyword;
+  // Keeps the block's keyword, place and property names with `c`, for the writer.
+  void Remember(TComponent& c, const TFormObject& obj) {
+    detail::TFormExtra& extra = detail::FormExtraOf(c);
+    extra.keyword = obj.keyword != "object" ? obj.keyword : std::string();
+    extra.sequence = sequence_++;
+    extra.read.clear();
+    for (const auto& p : obj.properties) extra.read.push_back(p.name);
+    extra.restricted = obj.keyword != "object" || dynamic_cast<TUnknownClass*>(&c) != nullptr;
   }
 
-  void ReadBody(const TFormObject& obj, TComponent& comp, int depth) {
+  // Reads the properties and nested objects of `comp`, whose names are looked up in `scope`
+  // (the nearest enclosing inline frame, or the root). An inline frame is the scope of its own
+  // properties and owns the components declared inside it.
+  void ReadBody(const TFormObject& obj, TComponent& comp, TComponent& scope, int depth) {
+    TComponent& inner = obj.keyword == "inline" ? comp : scope;
+    TComponent* const outer_scope = scope_;
+    scope_ = &inner;
     ApplyProperties(obj.properties, comp, comp, "");
-    for (const TFormObject& child : obj.children) ReadChild(child, comp, depth + 1);
+    scope_ = outer_scope;
+    for (const TFormObject& child : obj.children) ReadChild(child, comp, inner, depth + 1);
   }
 
-  void ReadChild(const TFormObject& obj, TComponent& parent, int depth) {
+  void ReadChild(const TFormObject& obj, TComponent& parent, TComponent& scope, int depth) {
     if (depth > kMaxFormDepth) Fail(SObjectsTooDeep, obj.line);
-    // An inherited block describes a component the root already has (from its ancestor form);
-    // one that this read created is not the ancestor's, and a second block naming it is a second
-    // component of that name.
+    // An inherited block describes a component its scope (the root, or the inline frame around
+    // it) already has from its ancestor; one that this read created is not the ancestor's, and a
+    // second block naming it is a second component of that name.
     if (obj.keyword == "inherited" && !obj.name.empty()) {
-      if (TComponent* existing = root_.FindComponent(obj.name);
+      if (TComponent* existing = scope.FindComponent(obj.name);
           existing != nullptr && created_set_.count(existing) == 0) {
         if (!ClassMatches(*existing, obj.class_name)) {
           Fail(FormatMessage(SInheritedMismatch, {Describe(existing), obj.class_name}), obj.line);
         }
         existing->BeginLoading();
         loaded_.push_back(existing);
-        SetKeyword(*existing, obj.keyword);
-        ReadBody(obj, *existing, depth);
+        Remember(*existing, obj);
+        ReadBody(obj, *existing, scope, depth);
         return;
       }
     }
@@ -226,22 +277,27 @@ class Loader {
                            {FormatMessage(SCannotCreateClass, {obj.class_name}), obj.name}),
              obj.line);
       }
-      child = cls->CreateComponent(&root_);
+      child = cls->CreateComponent(&scope);
       created_.push_back(child);
       created_set_.insert(child);
     } else if (cls != nullptr || options_.strict) {
       Fail(ClassError(cls != nullptr ? SClassNotComponent : SClassNotFound, obj), obj.line);
     } else {
       Report(TFormKept::kClass, ClassError(SClassNotFound, obj), obj.line, obj.class_name);
-      bool windowed =
-          !obj.children.empty() || HasAnyProperty(obj, {"Left", "Top", "Width", "Height"});
       auto keep = [&](auto* unknown) -> TComponent* {
         created_.push_back(unknown);
         created_set_.insert(unknown);
         unknown->SetOriginalClassName(obj.class_name);
         return unknown;
       };
-      child = windowed ? keep(new TUnknownControl(&root_)) : keep(new TUnknownComponent(&root_));
+      if (As<TCustomActionList>(&parent) != nullptr) {
+        // Whatever an action list holds is an action.
+        child = keep(new TUnknownAction(&scope));
+      } else if (IsWindowed(obj, parent, scope)) {
+        child = keep(new TUnknownControl(&scope));
+      } else {
+        child = keep(new TUnknownComponent(&scope));
+      }
     }
     if (options_.designing) child->SetDesigning(true);
     if (!obj.name.empty()) {
@@ -253,7 +309,7 @@ class Loader {
     }
     child->BeginLoading();
     loaded_.push_back(child);
-    SetKeyword(*child, obj.keyword);
+    Remember(*child, obj);
     try {
       child->SetParentComponent(&parent);
     } catch (const Exception& e) {
@@ -266,7 +322,16 @@ class Loader {
       // The enclosing component did not take it: remember where it was read, for the writer.
       detail::FormExtraOf(*child).nested_in = std::make_unique<detail::TNestedInLink>(&parent);
     }
-    ReadBody(obj, *child, depth);
+    ReadBody(obj, *child, scope, depth);
+  }
+
+  // True when an object of an unknown class is a control: it has a position, a size or nested
+  // objects, it is an inline frame, or it lies in a windowed control other than its form or
+  // frame (a control without position, aligned to fill its panel, say).
+  static bool IsWindowed(const TFormObject& obj, TComponent& parent, const TComponent& scope) {
+    return !obj.children.empty() || obj.keyword == "inline" ||
+           HasAnyProperty(obj, {"Left", "Top", "Width", "Height"}) ||
+           (&parent != &scope && As<TWinControl>(&parent) != nullptr);
   }
 
   // True when `parent` lists `child` among the components it writes nested inside itself.
@@ -496,7 +561,7 @@ class Loader {
         if (SameText(value.text, "nil")) {
           prop.set_object(target, nullptr);
         } else {
-          fixups_.push_back(Fixup{&target, &prop, &comp, full, path, value.text, line});
+          fixups_.push_back(Fixup{&target, &prop, &comp, scope_, full, path, value.text, line});
         }
         return;
       case TPropKind::kEvent: {
@@ -547,9 +612,14 @@ class Loader {
     Fail(FormatMessage(SReadOnlyProperty, {full, Describe(&comp)}), line);
   }
 
-  TComponent* FindInForm(TComponent& form, std::string_view name) const {
-    if (SameText(form.Name(), name)) return &form;
-    return form.FindComponent(name);
+  // The component `name` seen from `scope`: the scope itself or one it owns, else the same in
+  // the scopes around it up to the root.
+  TComponent* FindInScope(TComponent* scope, std::string_view name) const {
+    for (TComponent* s = scope; s != nullptr; s = s == &root_ ? nullptr : s->Owner()) {
+      if (SameText(s->Name(), name)) return s;
+      if (TComponent* found = s->FindComponent(name)) return found;
+    }
+    return nullptr;
   }
 
   void ResolveFixups() {
@@ -558,13 +628,16 @@ class Loader {
       bool other_form = false;
       const size_t dot = f.value.find('.');
       if (dot == std::string::npos) {
-        found = FindInForm(root_, f.value);
+        found = FindInScope(f.scope, f.value);
       } else {
         std::string form_name = f.value.substr(0, dot);
         std::string comp_name = f.value.substr(dot + 1);
-        if (SameText(form_name, root_.Name())) {
+        // `Frame1.Inner`: a component of an inline frame of this form.
+        TComponent* holder = FindInScope(f.scope, form_name);
+        if (holder != nullptr && holder != &root_) found = holder->FindComponent(comp_name);
+        if (found == nullptr && SameText(form_name, root_.Name())) {
           found = root_.FindComponent(comp_name);
-        } else {
+        } else if (found == nullptr) {
           other_form = true;
           for (int k = 0; k < Screen().FormCount() && found == nullptr; ++k) {
             TCustomForm* form = Screen().Forms(k);
@@ -574,24 +647,19 @@ class Loader {
       }
       if (found == nullptr) {
         if (other_form && !options_.strict) {
-          Report(TFormKept::kReference,
-                 FormatMessage(SUnresolvedReference, {f.value, f.path, Describe(f.component)}),
-                 f.line);
-          TFormValue v;
-          v.kind = TFormValue::kIdent;
-          v.text = f.value;
-          TFormValue::Property p;
-          p.name = f.rel_path;
-          p.value = std::move(v);
-          p.line = f.line;
-          detail::FormExtraOf(*f.target).properties.push_back(std::move(p));
+          KeepReference(
+              f, TFormKept::kReference,
+              FormatMessage(SUnresolvedReference, {f.value, f.path, Describe(f.component)}));
           continue;
         }
         Fail(FormatMessage(SUnresolvedReference, {f.value, f.path, Describe(f.component)}), f.line);
       }
       if (!found->InheritsFrom(f.prop->value_class())) {
-        Fail(FormatMessage(SReferenceMismatch, {Describe(found), f.path, Describe(f.component)}),
-             f.line);
+        const std::string message =
+            FormatMessage(SReferenceMismatch, {Describe(found), f.path, Describe(f.component)});
+        if (options_.strict) Fail(message, f.line);
+        KeepReference(f, TFormKept::kValue, message);
+        continue;
       }
       try {
         f.prop->set_object(*f.target, found);
@@ -601,8 +669,21 @@ class Loader {
     }
   }
 
+  // Keeps the reference of `f` as it was read (lenient mode).
+  void KeepReference(const Fixup& f, TFormKept::Kind kind, const std::string& message) {
+    Report(kind, message, f.line);
+    TFormValue::Property p;
+    p.name = f.rel_path;
+    p.value.kind = TFormValue::kIdent;
+    p.value.text = f.value;
+    p.line = f.line;
+    detail::FormExtraOf(*f.target).properties.push_back(std::move(p));
+  }
+
   TComponent& root_;
   const TFormReadOptions& options_;
+  TComponent* scope_ = nullptr;  // while properties are read: where their references are looked up
+  int sequence_ = 0;             // the next block's place in the file
   std::vector<TComponent*> created_;         // owned by the root; in creation order
   std::set<const TComponent*> created_set_;  // the same, for finding
   std::vector<TComponent*> loaded_;          // the root, then created_
@@ -624,8 +705,7 @@ std::unique_ptr<TComponent> ReadForm(std::string_view text, const TFormReadOptio
     root.reset(cls->CreateComponent(nullptr));
   } else if (cls != nullptr) {
     throw ErrorAt(FormatMessage(SClassNotComponent, {obj.class_name}), options.file_name, obj.line);
-  } else if (HasAnyProperty(obj,
-                            {"Left", "Top", "Width", "Height", "ClientWidth", "ClientHeight"})) {
+  } else if (!IsPlainlyDataModule(obj)) {
     auto form = std::make_unique<TUnknownForm>(nullptr);
     form->SetOriginalClassName(obj.class_name);
     root = std::move(form);

@@ -1,6 +1,7 @@
 // Form-file writing: turns a component tree into the syntax tree of a form file; and the classes
 // that lenient reading creates for classes it does not know.
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <set>
 
@@ -16,6 +17,7 @@ KIVO_DESCRIBE_CLASS(TUnknownComponent) {}
 KIVO_DESCRIBE_CLASS(TUnknownControl) {}
 KIVO_DESCRIBE_CLASS(TUnknownForm) {}
 KIVO_DESCRIBE_CLASS(TUnknownDataModule) {}
+KIVO_DESCRIBE_CLASS(TUnknownAction) {}
 
 namespace detail {
 
@@ -88,6 +90,8 @@ TUnknownForm::TUnknownForm(TComponent* owner) : TForm(owner) {}
 
 TUnknownDataModule::TUnknownDataModule(TComponent* owner) : TDataModule(owner) {}
 
+TUnknownAction::TUnknownAction(TComponent* owner) : TAction(owner) {}
+
 std::string FormClassName(const TComponent& component) {
   if (const auto* u = dynamic_cast<const TUnknownClass*>(&component)) {
     return u->OriginalClassName();
@@ -143,56 +147,156 @@ TFormValue Ident(std::string text) {
   return v;
 }
 
+// The place of `c`'s block in the file it was read from; components not read come last.
+int SequenceOf(const TComponent* c) {
+  const detail::TFormExtra* extra = detail::FindFormExtra(*c);
+  return extra != nullptr && extra->sequence >= 0 ? extra->sequence : INT_MAX;
+}
+
+// Merges two lists, each kept in its own order, by the place their components were read; on a
+// tie (components not read) `a`'s come first.
+std::vector<TComponent*> MergeByReadOrder(const std::vector<TComponent*>& a,
+                                          const std::vector<TComponent*>& b) {
+  std::vector<TComponent*> out;
+  out.reserve(a.size() + b.size());
+  size_t i = 0;
+  size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    out.push_back(SequenceOf(b[j]) < SequenceOf(a[i]) ? b[j++] : a[i++]);
+  }
+  out.insert(out.end(), a.begin() + static_cast<std::ptrdiff_t>(i), a.end());
+  out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(j), b.end());
+  return out;
+}
+
+bool SameValue(const TFormValue& a, const TFormValue& b);
+
+bool SameProperties(const TFormValue::Properties& a, const TFormValue::Properties& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].name != b[i].name || !SameValue(a[i].value, b[i].value)) return false;
+  }
+  return true;
+}
+
+bool SameValue(const TFormValue& a, const TFormValue& b) {
+  if (a.kind != b.kind || a.integer != b.integer || a.text != b.text ||
+      a.items.size() != b.items.size() || a.collection.size() != b.collection.size()) {
+    return false;
+  }
+  // Floats compare as numbers (both NaN: the same value).
+  if (a.number != b.number && !(a.number != a.number && b.number != b.number)) return false;
+  for (size_t i = 0; i < a.items.size(); ++i) {
+    if (!SameValue(a.items[i], b.items[i])) return false;
+  }
+  for (size_t i = 0; i < a.collection.size(); ++i) {
+    if (!SameProperties(a.collection[i], b.collection[i])) return false;
+  }
+  return true;
+}
+
+// True when the property `name` is one of `names` or lies inside one (`Items.Strings` is in a
+// string list read as `Items`).
+bool Listed(const std::vector<std::string>& names, const std::string& name) {
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+    return SameText(n, name) || (name.size() > n.size() && name[n.size()] == '.' &&
+                                 SameText(std::string_view(name).substr(0, n.size()), n));
+  });
+}
+
 class Writer {
  public:
-  explicit Writer(const TComponent& root) : root_(root) {
-    // Components that another component writes nested inside itself.
-    for (int i = 0; i < root.ComponentCount(); ++i) {
+  explicit Writer(const TComponent& root) : root_(root) {}
+
+  TFormObject WriteRoot() {
+    Scan();
+    TFormObject obj = Header(root_);
+    written_.insert(&root_);
+    WriteComponentProperties(root_, obj.properties);
+    for (TComponent* c : ChildrenOf(root_)) WriteChild(*c, obj, 1);
+    WriteStrays(root_, obj, 1);
+    return obj;
+  }
+
+  // The properties of `c` as WriteComponentProperties writes them for a component that is not
+  // restricted.
+  TFormValue::Properties Unrestricted(const TComponent& c) {
+    TFormValue::Properties out;
+    const detail::TFormExtra* extra = detail::FindFormExtra(c);
+    current_ = &c;
+    WriteProperties(const_cast<TComponent&>(c), "", out, 0,
+                    extra != nullptr ? &extra->read : nullptr);
+    return out;
+  }
+
+ private:
+  // Finds every component of the tree (the root's, and those of the components it owns, such as
+  // inline frames), which of them another component writes nested inside itself, and where
+  // components read nested in one that did not take them go back.
+  void Scan() {
+    std::vector<const TComponent*> owners = {&root_};
+    for (size_t k = 0; k < owners.size(); ++k) {
+      for (int i = 0; i < owners[k]->ComponentCount(); ++i) {
+        TComponent* c = owners[k]->Components(i);
+        if (!members_.insert(c).second) continue;
+        all_.push_back(c);
+        if (c->ComponentCount() > 0) owners.push_back(c);
+      }
+    }
+    for (TComponent* c : all_) {
       std::vector<TComponent*> children;
-      root.Components(i)->GetChildren(children);
+      c->GetChildren(children);
       claimed_.insert(children.begin(), children.end());
     }
     // Components read nested in one that did not take them go back inside it, unless another
-    // component (or the root) now lists them as children.
-    std::vector<TComponent*> own;
-    root.GetChildren(own);
-    const std::set<const TComponent*> own_set(own.begin(), own.end());
-    for (int i = 0; i < root.ComponentCount(); ++i) {
-      TComponent* c = root.Components(i);
+    // component (or their owner) now lists them as children.
+    std::map<const TComponent*, std::set<const TComponent*>> own_of;
+    for (TComponent* c : all_) {
       const detail::TFormExtra* extra = detail::FindFormExtra(*c);
       if (extra == nullptr || extra->nested_in == nullptr) continue;
       TComponent* holder = extra->nested_in->Holder();
-      if (holder == nullptr || holder == c || holder->Owner() != &root || claimed_.count(c) != 0 ||
-          own_set.count(c) != 0) {
+      if (holder == nullptr || holder == c || members_.count(holder) == 0 ||
+          claimed_.count(c) != 0) {
         continue;
       }
+      const TComponent* owner = c->Owner();
+      if (own_of.count(owner) == 0) {
+        std::vector<TComponent*> own;
+        owner->GetChildren(own);
+        own_of[owner] = std::set<const TComponent*>(own.begin(), own.end());
+      }
+      if (own_of[owner].count(c) != 0) continue;
       held_[holder].push_back(c);
     }
     for (const auto& [holder, held] : held_) claimed_.insert(held.begin(), held.end());
   }
 
-  TFormObject WriteRoot() {
-    TFormObject obj = Header(root_);
-    written_.insert(&root_);
-    WriteProperties(const_cast<TComponent&>(root_), "", obj.properties, 0);
+  // What `c` writes nested inside itself: its children (GetChildren) and the components held in
+  // it, and, for an owner (the root, an inline frame), the components it owns that nothing else
+  // writes; in the order they were read.
+  std::vector<TComponent*> ChildrenOf(const TComponent& c) const {
     std::vector<TComponent*> own;
-    root_.GetChildren(own);
-    std::set<const TComponent*> own_set(own.begin(), own.end());
-    for (int i = 0; i < root_.ComponentCount(); ++i) {
-      TComponent* c = root_.Components(i);
-      if (claimed_.count(c) == 0 && own_set.count(c) == 0) WriteChild(*c, obj, 1);
+    c.GetChildren(own);
+    if (auto it = held_.find(&c); it != held_.end()) own = MergeByReadOrder(own, it->second);
+    if (c.ComponentCount() == 0) return own;
+    const std::set<const TComponent*> own_set(own.begin(), own.end());
+    std::vector<TComponent*> loose;
+    for (int i = 0; i < c.ComponentCount(); ++i) {
+      TComponent* owned = c.Components(i);
+      if (claimed_.count(owned) == 0 && own_set.count(owned) == 0) loose.push_back(owned);
     }
-    for (TComponent* c : own) WriteChild(*c, obj, 1);
-    // A component whose holder was not written (its holder hangs below a component of another
-    // owner) still appears, at the root.
-    for (int i = 0; i < root_.ComponentCount(); ++i) {
-      TComponent* c = root_.Components(i);
-      if (written_.count(c) == 0 && IsHeld(c)) WriteChild(*c, obj, 1);
-    }
-    return obj;
+    return MergeByReadOrder(loose, own);
   }
 
- private:
+  // A component of `owner` whose holder was not written (its holder hangs below a component of
+  // another owner) still appears, in its owner.
+  void WriteStrays(const TComponent& owner, TFormObject& obj, int depth) {
+    for (int i = 0; i < owner.ComponentCount(); ++i) {
+      TComponent* c = owner.Components(i);
+      if (written_.count(c) == 0 && IsHeld(c)) WriteChild(*c, obj, depth);
+    }
+  }
+
   TFormObject Header(const TComponent& c) {
     TFormObject obj;
     if (const auto* extra = detail::FindFormExtra(c); extra != nullptr && !extra->keyword.empty()) {
@@ -204,15 +308,11 @@ class Writer {
   }
 
   void WriteChild(TComponent& c, TFormObject& parent, int depth) {
-    if (c.Owner() != &root_ || !written_.insert(&c).second || depth > kMaxFormDepth) return;
+    if (members_.count(&c) == 0 || !written_.insert(&c).second || depth > kMaxFormDepth) return;
     TFormObject obj = Header(c);
-    WriteProperties(c, "", obj.properties, 0);
-    std::vector<TComponent*> children;
-    c.GetChildren(children);
-    if (auto it = held_.find(&c); it != held_.end()) {
-      children.insert(children.end(), it->second.begin(), it->second.end());
-    }
-    for (TComponent* child : children) WriteChild(*child, obj, depth + 1);
+    WriteComponentProperties(c, obj.properties);
+    for (TComponent* child : ChildrenOf(c)) WriteChild(*child, obj, depth + 1);
+    if (c.ComponentCount() > 0) WriteStrays(c, obj, depth + 1);
     parent.children.push_back(std::move(obj));
   }
 
@@ -223,19 +323,43 @@ class Writer {
     return false;
   }
 
+  // Writes the properties of `c`; a restricted one (see TFormExtra) gets only those the file
+  // stored for it and those that changed since it was read.
+  void WriteComponentProperties(const TComponent& c, TFormValue::Properties& out) {
+    const detail::TFormExtra* extra = detail::FindFormExtra(c);
+    if (extra == nullptr || !extra->restricted) {
+      current_ = &c;
+      WriteProperties(const_cast<TComponent&>(c), "", out, 0, nullptr);
+      return;
+    }
+    for (TFormValue::Property& p : Unrestricted(c)) {
+      if (Listed(extra->read, p.name) || Changed(extra->loaded, p)) out.push_back(std::move(p));
+    }
+  }
+
+  static bool Changed(const TFormValue::Properties& loaded, const TFormValue::Property& p) {
+    for (const auto& old : loaded) {
+      if (old.name == p.name) return !SameValue(old.value, p.value);
+    }
+    return true;
+  }
+
   // Writes the stored, non-default properties of `object`, then its defined properties, then
-  // what the reader kept of it.
+  // what the reader kept of it. A property named in `forced` (paths from the component) is
+  // written also at its default.
   void WriteProperties(TPersistent& object, const std::string& prefix, TFormValue::Properties& out,
-                       int depth) {
+                       int depth, const std::vector<std::string>* forced) {
     if (depth > kMaxFormDepth) return;
     const size_t first = out.size();
     for (const TPropInfo* prop : object.ClassType()->Properties()) {
-      if (!prop->IsStored(object)) continue;
       const std::string name = prefix + prop->name;
+      const bool force = forced != nullptr && Listed(*forced, name);
+      if (!force && !prop->IsStored(object)) continue;
+      const bool skip_default = !force && prop->IsDefault(object);
       TFormValue v;
       switch (prop->kind) {
         case TPropKind::kInteger: {
-          if (prop->IsDefault(object)) continue;
+          if (skip_default) continue;
           int64_t value = prop->get_ordinal(object);
           const std::string* ident =
               prop->ident_map != nullptr ? prop->ident_map->ToName(value) : nullptr;
@@ -248,11 +372,11 @@ class Writer {
           break;
         }
         case TPropKind::kBoolean:
-          if (prop->IsDefault(object)) continue;
+          if (skip_default) continue;
           v = Ident(prop->get_ordinal(object) != 0 ? "True" : "False");
           break;
         case TPropKind::kEnumeration:
-          if (prop->IsDefault(object)) continue;
+          if (skip_default) continue;
           v = Ident(prop->enum_info->NameOf(prop->get_ordinal(object)));
           if (v.text.empty()) {
             v.kind = TFormValue::kInteger;
@@ -260,7 +384,7 @@ class Writer {
           }
           break;
         case TPropKind::kSet: {
-          if (prop->IsDefault(object)) continue;
+          if (skip_default) continue;
           v.kind = TFormValue::kSet;
           auto bits = static_cast<uint64_t>(prop->get_ordinal(object));
           for (int i = 0; i < 64; ++i) {
@@ -269,18 +393,18 @@ class Writer {
           break;
         }
         case TPropKind::kString:
-          if (prop->IsDefault(object)) continue;
+          if (skip_default) continue;
           v.kind = TFormValue::kString;
           v.text = prop->get_string(object);
           break;
         case TPropKind::kFloat:
-          if (prop->IsDefault(object)) continue;
+          if (skip_default) continue;
           v.kind = TFormValue::kFloat;
           v.number = prop->get_float(object);
           break;
         case TPropKind::kObject: {
           if (auto* sub = As<TPersistent>(prop->get_object(object))) {
-            WriteProperties(*sub, name + ".", out, depth + 1);
+            WriteProperties(*sub, name + ".", out, depth + 1, forced);
           }
           continue;
         }
@@ -298,14 +422,14 @@ class Writer {
           v.kind = TFormValue::kCollection;
           for (int i = 0; i < coll->Count(); ++i) {
             TFormValue::Properties item;
-            WriteProperties(*coll->Items(i), "", item, depth + 1);
+            WriteProperties(*coll->Items(i), "", item, depth + 1, nullptr);
             v.collection.push_back(std::move(item));
           }
           break;
         }
         case TPropKind::kStringList: {
           auto* strings = As<TStrings>(prop->get_object(object));
-          if (strings != nullptr) WriteProperties(*strings, name + ".", out, depth + 1);
+          if (strings != nullptr) WriteProperties(*strings, name + ".", out, depth + 1, forced);
           if (strings == nullptr || strings->Count() == 0) continue;
           v.kind = TFormValue::kList;
           for (int i = 0; i < strings->Count(); ++i) {
@@ -354,12 +478,22 @@ class Writer {
     }
   }
 
-  // The name under which `ref` is written: its name in this form, or Form.Name for a component
-  // of another named form; empty when it has no name to write.
+  // Where the names in the properties of `c` are looked up by the reader: an inline frame (and
+  // the root) for its own, the owner for the others.
+  const TComponent* ScopeOf(const TComponent* c) const {
+    if (c == nullptr || c == &root_) return &root_;
+    const detail::TFormExtra* extra = detail::FindFormExtra(*c);
+    if (extra != nullptr && extra->keyword == "inline") return c;
+    return c->Owner();
+  }
+
+  // The name under which `ref` is written: its name in this form (or in the inline frame whose
+  // properties are written), `Frame.Name` for a component of an inline frame or `Form.Name` for
+  // a component of another named form; empty when it has no name to write.
   std::string Reference(const TComponent& ref) const {
     if (&ref == &root_) return root_.Name();
     if (ref.Name().empty()) return std::string();
-    if (ref.Owner() == &root_) return ref.Name();
+    if (ref.Owner() == &root_ || ref.Owner() == ScopeOf(current_)) return ref.Name();
     if (ref.Owner() != nullptr && !ref.Owner()->Name().empty()) {
       return ref.Owner()->Name() + "." + ref.Name();
     }
@@ -367,15 +501,24 @@ class Writer {
   }
 
   const TComponent& root_;
+  const TComponent* current_ = nullptr;  // the component whose properties are being written
+  std::vector<TComponent*> all_;         // the components of the tree, owners before owned
+  std::set<const TComponent*> members_;  // the same, for finding
   std::set<const TComponent*> claimed_;
   std::set<const TComponent*> written_;
-  // The components each holder writes after its children, in the root's order; see TNestedInLink.
+  // The components each holder writes among its children, in the order of all_; see
+  // TNestedInLink.
   std::map<const TComponent*, std::vector<TComponent*>> held_;
 };
 
 }  // namespace
 
 TFormObject WriteFormObject(const TComponent& root) { return Writer(root).WriteRoot(); }
+
+TFormValue::Properties detail::UnrestrictedProperties(const TComponent& root,
+                                                      const TComponent& component) {
+  return Writer(root).Unrestricted(component);
+}
 
 std::string WriteForm(const TComponent& root) { return FormObjectToText(WriteFormObject(root)); }
 

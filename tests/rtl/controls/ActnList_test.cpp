@@ -64,6 +64,51 @@ TEST_F(ActionTest, LinkedClientsTakeTheActionsStateAndFollowIt) {
   EXPECT_EQ(save->ClientCount(), 2);
 }
 
+TEST_F(ActionTest, AClientLinkedWhileLoadingKeepsTheValuesItHasAndStoresThem) {
+  // A reader sets the stored values, then links the action, then ends the loading state.
+  auto* item = new TMenuItem(form);
+  auto* hidden = new TMenuItem(form);
+  auto* button = new TButton(form);
+  for (TComponent* c : {static_cast<TComponent*>(item), static_cast<TComponent*>(hidden),
+                        static_cast<TComponent*>(button)}) {
+    c->BeginLoading();
+  }
+  item->SetCaption("&Save the File");
+  hidden->SetVisible(false);
+  button->SetHint("Writes it");
+  item->SetAction(save);
+  hidden->SetAction(save);
+  button->SetAction(save);
+  for (TComponent* c : {static_cast<TComponent*>(item), static_cast<TComponent*>(hidden),
+                        static_cast<TComponent*>(button)}) {
+    c->Loaded();
+  }
+  EXPECT_EQ(item->Caption(), "&Save the File");
+  EXPECT_EQ(item->Hint(), "Saves the file");
+  EXPECT_FALSE(item->Enabled());
+  EXPECT_FALSE(hidden->Visible());
+  EXPECT_EQ(hidden->Caption(), "&Save");
+  EXPECT_EQ(button->Caption(), "&Save");
+  EXPECT_EQ(button->Hint(), "Writes it");
+
+  // Stored: what differs from the action; not stored: what the action supplies.
+  struct Row {
+    const TComponent* client;
+    const char* property;
+    bool stored;
+  };
+  const std::vector<Row> rows = {
+      {item, "Caption", true},   {item, "Hint", false},      {item, "Enabled", false},
+      {hidden, "Visible", true}, {hidden, "Caption", false}, {button, "Caption", false},
+      {button, "Hint", true},    {button, "Enabled", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.client->ClassName() + std::string(".") + row.property);
+    EXPECT_EQ(row.client->ClassType()->FindProperty(row.property)->IsStored(*row.client),
+              row.stored);
+  }
+}
+
 TEST_F(ActionTest, AnActionDestroyedFirstLeavesItsClientsUnlinked) {
   auto* button = new TButton(form);
   auto* item = new TMenuItem(form);

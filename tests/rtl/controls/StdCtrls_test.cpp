@@ -39,6 +39,19 @@ TEST(StdCtrls, ComboBoxItemIndexPutsTheItemIntoTheEditText) {
   EXPECT_EQ(box.ItemIndex(), -1);
 }
 
+TEST(StdCtrls, ComboBoxLoadedWithItsIndexBeforeItsItemsKeepsIt) {
+  // A form file stores ItemIndex and Text before Items.
+  TComboBox box(nullptr);
+  box.BeginLoading();
+  box.SetItemIndex(1);
+  box.SetText("Green");
+  box.Items()->Add("Red");
+  box.Items()->Add("Green");
+  box.Loaded();
+  EXPECT_EQ(box.ItemIndex(), 1);
+  EXPECT_EQ(box.Text(), "Green");
+}
+
 TEST(StdCtrls, MemoTextIsItsLines) {
   TMemo memo(nullptr);
   int changes = 0;

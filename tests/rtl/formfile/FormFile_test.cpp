@@ -658,42 +658,40 @@ TEST(FormReaderTest, LenientModeKeepsWhatItDoesNotKnow) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->count, 2);
 
-  // Written back with nothing lost; the kept properties follow the known ones of their object.
+  // Written back with nothing lost and nothing added: an object of an unknown class gets the
+  // properties the file stored for it, the kept ones after the known ones; siblings keep their
+  // order.
   const std::string written = WriteForm(*root);
   EXPECT_EQ(written,
             "object Foreign: TVendorMainForm\n"
-            "  Left = 10\n" +
-                written.substr(written.find("  Top = "),
-                               written.find("  Font.Color") - written.find("  Top = ")) +
-                "  Font.Color = clVendorBlue\n"
-                "  OldCreateOrder = False\n"
-                "  OnCreate = FormCreate\n"
-                "  object Timer1: TVendorTimer\n"
-                "    Interval = 100\n"
-                "  end\n"
-                "  object Grid1: TVendorGrid\n"
-                "    Left = 4\n" +
-                written.substr(written.find("    Top = "),
-                               written.find("    Vendor.Options") - written.find("    Top = ")) +
-                "    Vendor.Options = [voA, voB]\n"
-                "    Bands = <\n"
-                "      item\n"
-                "        Caption = 'x'\n"
-                "      end>\n"
-                "    Blob = {\n"
-                "      0102}\n"
-                "    object R: TRecorder\n"
-                "      Count = 2\n"
-                "      Items = <\n"
-                "        item\n"
-                "          Text = 'a'\n"
-                "          Color = 5\n"
-                "        end>\n"
-                "      Extra = 'kept'\n"
-                "      Peer = Other.Thing\n"
-                "    end\n"
-                "  end\n"
-                "end\n");
+            "  Left = 10\n"
+            "  Font.Color = clVendorBlue\n"
+            "  OldCreateOrder = False\n"
+            "  OnCreate = FormCreate\n"
+            "  object Grid1: TVendorGrid\n"
+            "    Left = 4\n"
+            "    Vendor.Options = [voA, voB]\n"
+            "    Bands = <\n"
+            "      item\n"
+            "        Caption = 'x'\n"
+            "      end>\n"
+            "    Blob = {\n"
+            "      0102}\n"
+            "    object R: TRecorder\n"
+            "      Count = 2\n"
+            "      Items = <\n"
+            "        item\n"
+            "          Text = 'a'\n"
+            "          Color = 5\n"
+            "        end>\n"
+            "      Extra = 'kept'\n"
+            "      Peer = Other.Thing\n"
+            "    end\n"
+            "  end\n"
+            "  object Timer1: TVendorTimer\n"
+            "    Interval = 100\n"
+            "  end\n"
+            "end\n");
   EXPECT_EQ(WriteForm(*ReadForm(written, Lenient())), written);
 
   // A value that does not fit a known property is written in the property's place, once.
@@ -725,6 +723,8 @@ TEST(FormReaderTest, LenientModeListsWhatItKeptWithTheErrorStrictModeRaises) {
       {"  object M: TMemo\n    Lines = (\n      1)\n  end\n", TFormKept::kValue, ""},
       {"  object R: TRecorder\n    OnPing = Missing\n  end\n", TFormKept::kMethod, ""},
       {"  object R: TRecorder\n    Peer = Other.Button\n  end\n", TFormKept::kReference, ""},
+      {"  object B: TButton\n    Action = R\n  end\n  object R: TRecorder\n  end\n",
+       TFormKept::kValue, ""},
       {"  object V: TVendorGrid\n  end\n", TFormKept::kClass, "TVendorGrid"},
       {"  object TVendorGrid\n  end\n", TFormKept::kClass, "TVendorGrid"},
   };
