@@ -103,11 +103,21 @@ bool TCustomAction::IsClient(const TBasicActionLink* link) const {
   return std::find(links.begin(), links.end(), link) != links.end();
 }
 
-// A client's hook may unlink a client (its own or another): the hooks run on a copy of the
-// list, and a link that has left in the meantime is skipped.
+std::vector<TBasicActionLink*> TCustomAction::Following(std::string_view name) const {
+  std::vector<TBasicActionLink*> following;
+  for (TBasicActionLink* link : Clients()) {
+    const TObject* client = link->Client();
+    if (client == nullptr || detail::SuppliedByAction(this, *client, name)) {
+      following.push_back(link);
+    }
+  }
+  return following;
+}
+
+// A client's hook may unlink a client (its own or another): a link that has left in the meantime
+// is skipped.
 template <class F>
-void TCustomAction::ForEachClient(const F& hook) const {
-  const std::vector<TBasicActionLink*> links = Clients();
+void TCustomAction::Pass(const std::vector<TBasicActionLink*>& links, const F& hook) const {
   for (TBasicActionLink* link : links) {
     if (IsClient(link)) hook(*link);
   }
@@ -157,28 +167,33 @@ bool detail::SuppliedByAction(const TBasicAction* action, const TObject& client,
 }
 
 void TCustomAction::SetCaption(const std::string& caption) {
+  const std::vector<TBasicActionLink*> following = Following("Caption");
   caption_ = caption;
-  ForEachClient([this](TBasicActionLink& link) { link.SetCaption(caption_); });
+  Pass(following, [this](TBasicActionLink& link) { link.SetCaption(caption_); });
 }
 
 void TCustomAction::SetHint(const std::string& hint) {
+  const std::vector<TBasicActionLink*> following = Following("Hint");
   hint_ = hint;
-  ForEachClient([this](TBasicActionLink& link) { link.SetHint(hint_); });
+  Pass(following, [this](TBasicActionLink& link) { link.SetHint(hint_); });
 }
 
 void TCustomAction::SetEnabled(bool enabled) {
+  const std::vector<TBasicActionLink*> following = Following("Enabled");
   enabled_ = enabled;
-  ForEachClient([this](TBasicActionLink& link) { link.SetEnabled(enabled_); });
+  Pass(following, [this](TBasicActionLink& link) { link.SetEnabled(enabled_); });
 }
 
 void TCustomAction::SetVisible(bool visible) {
+  const std::vector<TBasicActionLink*> following = Following("Visible");
   visible_ = visible;
-  ForEachClient([this](TBasicActionLink& link) { link.SetVisible(visible_); });
+  Pass(following, [this](TBasicActionLink& link) { link.SetVisible(visible_); });
 }
 
 void TCustomAction::SetChecked(bool checked) {
+  const std::vector<TBasicActionLink*> following = Following("Checked");
   checked_ = checked;
-  ForEachClient([this](TBasicActionLink& link) { link.SetChecked(checked_); });
+  Pass(following, [this](TBasicActionLink& link) { link.SetChecked(checked_); });
 }
 
 TAction::TAction(TComponent* owner) : TCustomAction(owner) {}

@@ -4,8 +4,9 @@
 // command and runs it (`Execute` fires `OnExecute`). Controls and menu items that are linked to
 // an action (`TControl::SetAction`, `TMenuItem::SetAction`) take these values when they are
 // linked and again whenever the action changes one of them: a new caption written to the action
-// reaches every linked control. An action list (`TActionList`) groups the actions of a form;
-// an action joins a list with `SetActionList`.
+// reaches every linked control that showed the action's caption, while one given a caption of
+// its own keeps it (as do the other values). An action list (`TActionList`) groups the actions of a
+// form; an action joins a list with `SetActionList`.
 //
 //   auto* list = new kivo::TActionList(form);
 //   auto* save = new kivo::TAction(form);
@@ -67,6 +68,9 @@ class TBasicActionLink : public TObject {
   void SetAction(TBasicAction* action);
   // Runs the linked action; false without action or when the action did nothing.
   bool Execute();
+
+  // The object that shows the action's values (a control, a menu item), or null.
+  virtual const TObject* Client() const { return nullptr; }
 
   // Hooks, called by the action after the value changed (and once each when a client links).
   virtual void SetCaption(const std::string& /*caption*/) {}
@@ -146,10 +150,10 @@ class TCustomAction : public TContainedAction {
   explicit TCustomAction(TComponent* owner);
 
   const std::string& Caption() const { return caption_; }
-  // Stores the caption and passes it on to every linked client.
+  // Stores the caption and passes it on to every linked client that showed the old one (a client
+  // with a caption of its own keeps it). The other setters do the same with their values.
   void SetCaption(const std::string& caption);
   const std::string& Hint() const { return hint_; }
-  // Stores the hint and passes it on to every linked client.
   void SetHint(const std::string& hint);
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
@@ -168,9 +172,12 @@ class TCustomAction : public TContainedAction {
  private:
   // True while `link` is among the links of the linked clients; never dereferences it.
   bool IsClient(const TBasicActionLink* link) const;
-  // Calls `hook` with the link of each linked client.
+  // The links of the linked clients whose published property `name` shows the action's current
+  // value (or that have no such property, or no client object): those that follow a change.
+  std::vector<TBasicActionLink*> Following(std::string_view name) const;
+  // Calls `hook` with each of `links` that is still linked.
   template <class F>
-  void ForEachClient(const F& hook) const;
+  void Pass(const std::vector<TBasicActionLink*>& links, const F& hook) const;
 
   std::string caption_;
   std::string hint_;

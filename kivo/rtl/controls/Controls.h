@@ -178,6 +178,7 @@ class TControlActionLink : public TBasicActionLink {
   // Ownership: `client` owns the link and outlives it.
   explicit TControlActionLink(TControl* client) : client_(client) {}
 
+  const TObject* Client() const override { return client_; }
   void SetCaption(const std::string& caption) override { client_->SetText(caption); }
   void SetHint(const std::string& hint) override { client_->SetHint(hint); }
   void SetEnabled(bool enabled) override { client_->SetEnabled(enabled); }

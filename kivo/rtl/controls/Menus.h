@@ -144,6 +144,7 @@ class TMenuActionLink : public TBasicActionLink {
   // Ownership: `client` owns the link and outlives it.
   explicit TMenuActionLink(TMenuItem* client) : client_(client) {}
 
+  const TObject* Client() const override { return client_; }
   void SetCaption(const std::string& caption) override { client_->SetCaption(caption); }
   void SetHint(const std::string& hint) override { client_->SetHint(hint); }
   void SetEnabled(bool enabled) override { client_->SetEnabled(enabled); }

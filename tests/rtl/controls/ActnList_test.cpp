@@ -64,6 +64,30 @@ TEST_F(ActionTest, LinkedClientsTakeTheActionsStateAndFollowIt) {
   EXPECT_EQ(save->ClientCount(), 2);
 }
 
+// A client that was given a value of its own after it linked keeps it when the action changes
+// that value (a translated action does not undo a menu item's own caption), and still follows the
+// values it shows from the action.
+TEST_F(ActionTest, AChangeReachesOnlyTheClientsThatShowTheActionsValue) {
+  auto* own = new TMenuItem(form);
+  auto* shared = new TMenuItem(form);
+  auto* button = new TButton(form);
+  for (auto* item : {own, shared}) item->SetAction(save);
+  button->SetAction(save);
+  own->SetCaption("Save the &file");
+  button->SetHint("Its own hint");
+
+  save->SetCaption("&Sichern");
+  save->SetHint("Sichert die Datei");
+  save->SetEnabled(true);
+  EXPECT_EQ(own->Caption(), "Save the &file");
+  EXPECT_EQ(own->Hint(), "Sichert die Datei");
+  EXPECT_TRUE(own->Enabled());
+  EXPECT_EQ(shared->Caption(), "&Sichern");
+  EXPECT_EQ(button->Caption(), "&Sichern");
+  EXPECT_EQ(button->Hint(), "Its own hint");
+  EXPECT_TRUE(button->Enabled());
+}
+
 TEST_F(ActionTest, AClientLinkedWhileLoadingKeepsTheValuesItHasAndStoresThem) {
   // A reader sets the stored values, then links the action, then ends the loading state.
   auto* item = new TMenuItem(form);

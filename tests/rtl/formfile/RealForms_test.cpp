@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,248 +34,28 @@ T* Find(const TComponent& owner, const std::string& name) {
   return As<T>(owner.FindComponent(name));
 }
 
-// --- Fixtures: small forms with what real applications' forms hold.
+// --- Fixtures: small forms with what real applications' forms hold, in tests/data/faultforms
+// (its README.md says what each holds).
 
-// Standard actions of another class library in an action list, named by menu items and tool
-// buttons; a menu item naming a component that is no action.
-const char* const kStandardActions =
-    "object EditorForm: TEditorForm\n"
-    "  Caption = 'Editor'\n"
-    "  ClientHeight = 200\n"
-    "  ClientWidth = 300\n"
-    "  object MainMenu1: TMainMenu\n"
-    "    object EditItem: TMenuItem\n"
-    "      Caption = '&Edit'\n"
-    "      object CopyItem: TMenuItem\n"
-    "        Action = EditCopy1\n"
-    "      end\n"
-    "      object TimerItem: TMenuItem\n"
-    "        Action = Timer1\n"
-    "        Caption = 'Timer'\n"
-    "      end\n"
-    "    end\n"
-    "  end\n"
-    "  object ActionList1: TActionList\n"
-    "    object EditCopy1: TEditCopy\n"
-    "      Category = 'Edit'\n"
-    "      Caption = '&Copy'\n"
-    "      Hint = 'Copy|Copies the selection'\n"
-    "      ImageIndex = 1\n"
-    "      ShortCut = 16451\n"
-    "    end\n"
-    "    object FileExit1: TFileExit\n"
-    "      Category = 'File'\n"
-    "      Caption = 'E&xit'\n"
-    "    end\n"
-    "  end\n"
-    "  object Timer1: TTimer\n"
-    "    Interval = 500\n"
-    "    Left = 8\n"
-    "    Top = 8\n"
-    "  end\n"
-    "  object ToolBar1: TToolBar\n"
-    "    Left = 0\n"
-    "    Top = 0\n"
-    "    Width = 300\n"
-    "    Height = 29\n"
-    "    object CopyButton: TToolButton\n"
-    "      Left = 0\n"
-    "      Top = 0\n"
-    "      Width = 23\n"
-    "      Height = 22\n"
-    "      Action = EditCopy1\n"
-    "    end\n"
-    "  end\n"
-    "end\n";
-
-// An inherited form: inherited panels and tool bars, an unknown control without position in a
-// panel, non-visual components after the controls.
-const char* const kInheritedParents =
-    "inherited BrowserForm: TBrowserForm\n"
-    "  Caption = 'Browser'\n"
-    "  inherited TopPanel: TPanel\n"
-    "    Height = 60\n"
-    "    object WebBrowser1: TWebBrowser\n"
-    "      Align = alClient\n"
-    "      TabOrder = 0\n"
-    "      ControlData = {\n"
-    "        4C000000}\n"
-    "    end\n"
-    "    inherited ToolBar1: TToolBar\n"
-    "      ExplicitWidth = 400\n"
-    "      object BackButton: TToolButton\n"
-    "        Left = 0\n"
-    "        Top = 0\n"
-    "        Width = 23\n"
-    "        Height = 22\n"
-    "        Caption = 'Back'\n"
-    "      end\n"
-    "    end\n"
-    "    object StatusLabel: TLabel\n"
-    "      Left = 8\n"
-    "      Top = 40\n"
-    "      Width = 40\n"
-    "      Height = 13\n"
-    "      Caption = 'Ready'\n"
-    "    end\n"
-    "  end\n"
-    "  object Timer1: TTimer\n"
-    "    Interval = 100\n"
-    "  end\n"
-    "end\n";
-
-// Two inline frames of one class, each overriding the components it inherits; references
-// inside a frame, and one from the form into a frame.
-const char* const kInlineFrames =
-    "object FramedForm: TFramedForm\n"
-    "  Caption = 'Frames'\n"
-    "  ClientHeight = 300\n"
-    "  ClientWidth = 400\n"
-    "  inline Frame1: TAddressFrame\n"
-    "    Left = 0\n"
-    "    Top = 0\n"
-    "    Width = 200\n"
-    "    TabOrder = 0\n"
-    "    ExplicitWidth = 200\n"
-    "    inherited Inner: TPanel\n"
-    "      Caption = 'Home'\n"
-    "      ExplicitWidth = 180\n"
-    "      inherited PickButton: TButton\n"
-    "        Action = PickAction\n"
-    "      end\n"
-    "    end\n"
-    "    inherited FrameActions: TActionList\n"
-    "      inherited PickAction: TAction\n"
-    "        Caption = 'Pick home'\n"
-    "      end\n"
-    "    end\n"
-    "  end\n"
-    "  inline Frame2: TAddressFrame\n"
-    "    Left = 0\n"
-    "    Top = 100\n"
-    "    Width = 200\n"
-    "    TabOrder = 1\n"
-    "    ExplicitTop = 100\n"
-    "    inherited Inner: TPanel\n"
-    "      Caption = 'Work'\n"
-    "      ExplicitWidth = 190\n"
-    "      inherited PickButton: TButton\n"
-    "        Action = PickAction\n"
-    "      end\n"
-    "    end\n"
-    "    inherited FrameActions: TActionList\n"
-    "      inherited PickAction: TAction\n"
-    "        Caption = 'Pick work'\n"
-    "      end\n"
-    "    end\n"
-    "  end\n"
-    "  object ShowButton: TButton\n"
-    "    Left = 8\n"
-    "    Top = 220\n"
-    "    Width = 75\n"
-    "    Height = 25\n"
-    "    Action = Frame2.PickAction\n"
-    "  end\n"
-    "end\n";
-
-// Controls linked to an action with values of their own; a combo box's selection; non-visual
-// components of unknown classes, one whose size defaults to something else than 0.
-const char* const kStoredValues =
-    "object ExitForm: TExitForm\n"
-    "  Caption = 'Exit'\n"
-    "  ClientHeight = 100\n"
-    "  ClientWidth = 200\n"
-    "  object MainMenu1: TMainMenu\n"
-    "    object FileItem: TMenuItem\n"
-    "      Caption = '&File'\n"
-    "      object ExitItem: TMenuItem\n"
-    "        Action = ExitAction\n"
-    "        Caption = 'E&xit the Editor'\n"
-    "        Hint = 'Leaves the editor'\n"
-    "      end\n"
-    "      object HiddenItem: TMenuItem\n"
-    "        Action = ExitAction\n"
-    "        Visible = False\n"
-    "      end\n"
-    "    end\n"
-    "  end\n"
-    "  object ActionList1: TActionList\n"
-    "    object ExitAction: TAction\n"
-    "      Caption = 'E&xit'\n"
-    "      Hint = 'Exit'\n"
-    "    end\n"
-    "  end\n"
-    "  object CloseButton: TButton\n"
-    "    Left = 8\n"
-    "    Top = 8\n"
-    "    Width = 75\n"
-    "    Height = 25\n"
-    "    Action = ExitAction\n"
-    "    Caption = 'Close'\n"
-    "  end\n"
-    "  object ColourBox: TComboBox\n"
-    "    Left = 8\n"
-    "    Top = 40\n"
-    "    Width = 145\n"
-    "    Height = 21\n"
-    "    ItemIndex = 1\n"
-    "    Text = 'Green'\n"
-    "    Items.Strings = (\n"
-    "      'Red'\n"
-    "      'Green')\n"
-    "  end\n"
-    "  object ImageList1: TImageList\n"
-    "    Left = 100\n"
-    "    Top = 8\n"
-    "  end\n"
-    "  object OpenDialog1: TOpenDialog\n"
-    "    Filter = 'Text|*.txt'\n"
-    "    Left = 140\n"
-    "    Top = 8\n"
-    "  end\n"
-    "end\n";
-
-// An inherited form's file holding only what it changes: no size of its own.
-const char* const kInheritedRoot =
-    "inherited SettingsForm: TSettingsForm\n"
-    "  inherited ButtonPanel: TPanel\n"
-    "    inherited OkButton: TButton\n"
-    "      Caption = 'OK'\n"
-    "    end\n"
-    "  end\n"
-    "  object HelpLabel: TLabel\n"
-    "    Left = 8\n"
-    "    Top = 8\n"
-    "    Width = 90\n"
-    "    Height = 13\n"
-    "    Caption = 'Press F1 for help'\n"
-    "  end\n"
-    "end\n";
-
-// A data module: non-visual components placed in the designer, nothing that shows.
-const char* const kDataModule =
-    "object Data: TData\n"
-    "  OldCreateOrder = False\n"
-    "  Left = 200\n"
-    "  Top = 100\n"
-    "  Height = 150\n"
-    "  Width = 215\n"
-    "  object Table1: TTable\n"
-    "    TableName = 'CUSTOMER'\n"
-    "    Left = 8\n"
-    "    Top = 8\n"
-    "  end\n"
-    "end\n";
+// The text of tests/data/faultforms/NAME.dfm.
+std::string FormText(const std::string& name) {
+  const char* data = std::getenv("KIVO_TEST_DATA");
+  const std::string path =
+      std::string(data != nullptr ? data : "tests/data") + "/faultforms/" + name + ".dfm";
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file.good()) << path;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 struct Fixture {
   const char* name;
-  const char* text;
+  const char* file;                                   // in tests/data/faultforms, without .dfm
   std::function<void(const TComponent& root)> check;  // what the fault lost or moved
 };
 
 const std::vector<Fixture>& Fixtures() {
   static const std::vector<Fixture> fixtures = {
-      {"standard actions", kStandardActions,
+      {"standard actions", "standard-actions",
        [](const TComponent& root) {
          auto* list = Find<TActionList>(root, "ActionList1");
          auto* copy = Find<TUnknownAction>(root, "EditCopy1");
@@ -292,7 +75,7 @@ const std::vector<Fixture>& Fixtures() {
          // A reference that does not fit stays as it was read.
          EXPECT_EQ(Find<TMenuItem>(root, "TimerItem")->Action(), nullptr);
        }},
-      {"inherited parents", kInheritedParents,
+      {"inherited parents", "inherited-parents",
        [](const TComponent& root) {
          auto* panel = Find<TPanel>(root, "TopPanel");
          ASSERT_NE(panel, nullptr);
@@ -302,7 +85,7 @@ const std::vector<Fixture>& Fixtures() {
          EXPECT_EQ(panel->Controls(2), root.FindComponent("StatusLabel"));
          EXPECT_EQ(panel->Parent(), &root);
        }},
-      {"inline frames", kInlineFrames,
+      {"inline frames", "inline-frames",
        [](const TComponent& root) {
          TComponent* frame1 = root.FindComponent("Frame1");
          TComponent* frame2 = root.FindComponent("Frame2");
@@ -326,7 +109,7 @@ const std::vector<Fixture>& Fixtures() {
          EXPECT_EQ(Find<TButton>(*frame2, "PickButton")->Caption(), "Pick work");
          EXPECT_EQ(Find<TButton>(root, "ShowButton")->Action(), action2);
        }},
-      {"stored values", kStoredValues,
+      {"stored values", "stored-values",
        [](const TComponent& root) {
          auto* exit_item = Find<TMenuItem>(root, "ExitItem");
          auto* hidden = Find<TMenuItem>(root, "HiddenItem");
@@ -341,13 +124,13 @@ const std::vector<Fixture>& Fixtures() {
          EXPECT_EQ(Find<TComboBox>(root, "ColourBox")->ItemIndex(), 1);
          EXPECT_EQ(Find<TComboBox>(root, "ColourBox")->Text(), "Green");
        }},
-      {"inherited root", kInheritedRoot,
+      {"inherited root", "inherited-root",
        [](const TComponent& root) {
          ASSERT_NE(As<TUnknownForm>(&root), nullptr);
          EXPECT_EQ(Find<TLabel>(root, "HelpLabel")->Parent(), &root);
          EXPECT_EQ(Find<TButton>(root, "OkButton")->Parent(), root.FindComponent("ButtonPanel"));
        }},
-      {"data module", kDataModule,
+      {"data module", "data-module",
        [](const TComponent& root) { EXPECT_NE(As<TUnknownDataModule>(&root), nullptr); }},
   };
   return fixtures;
@@ -436,16 +219,17 @@ void ForEachFixture(const std::function<void(const Fixture&)>& body) {
 
 TEST(RealForms, LenientReadingKeepsEveryObjectAndValueInPlace) {
   ForEachFixture([](const Fixture& f) {
-    std::unique_ptr<TComponent> root = ReadForm(f.text, Lenient());
+    std::unique_ptr<TComponent> root = ReadForm(FormText(f.file), Lenient());
     f.check(*root);
     const std::string written = WriteForm(*root);
-    ExpectKeptAsRead(ParseFormText(f.text, "in"), ParseFormText(written, "out"), root->Name());
+    ExpectKeptAsRead(ParseFormText(FormText(f.file), "in"), ParseFormText(written, "out"),
+                     root->Name());
   });
 }
 
 TEST(RealForms, WhatTheWriterWroteReadsBackToTheSameTree) {
   ForEachFixture([](const Fixture& f) {
-    std::unique_ptr<TComponent> first = ReadForm(f.text, Lenient());
+    std::unique_ptr<TComponent> first = ReadForm(FormText(f.file), Lenient());
     const std::string written = WriteForm(*first);
     std::unique_ptr<TComponent> second = ReadForm(written, Lenient());
     f.check(*second);
@@ -459,7 +243,7 @@ TEST(RealForms, WhatTheWriterWroteReadsBackToTheSameTree) {
 }
 
 TEST(RealForms, AnInheritedObjectGetsWhatChangedSinceTheRead) {
-  std::unique_ptr<TComponent> root = ReadForm(kInheritedParents, Lenient());
+  std::unique_ptr<TComponent> root = ReadForm(FormText("inherited-parents"), Lenient());
   auto* panel = Find<TPanel>(*root, "TopPanel");
   ASSERT_NE(panel, nullptr);
   panel->SetCaption("Navigation");  // not stored in the file: the ancestor's until now

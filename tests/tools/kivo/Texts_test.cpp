@@ -1,5 +1,8 @@
 // kivo translate and kivo extract on the texts beyond the standard handlers: the classes of
 // RegisterMoreClassMethods, the kept texts of classes the platform does not know, and --texts.
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,82 +16,17 @@ namespace kivo::tool {
 namespace {
 
 // A form of another application with every class that has texts beyond the standard handlers.
-constexpr const char* kForm = R"(object TextsForm: TTextsForm
-  Left = 0
-  Top = 0
-  Width = 640
-  Height = 480
-  Caption = 'Texts'
-  object Kind: TRadioGroup
-    Left = 8
-    Caption = 'Kind'
-    Items.Strings = (
-      'Letter'
-      'Invoice')
-  end
-  object OkButton: TBitBtn
-    Caption = 'OK'
-    Kind = bkOK
-  end
-  object Note: TStaticText
-    Caption = 'Note'
-  end
-  object Link: TLinkLabel
-    Caption = 'See <a>help</a>'
-  end
-  object Bar: TToolBar
-    object NewButton: TToolButton
-      Caption = 'New'
-    end
-  end
-  object Search: TEdit
-    Text = 'Letter'
-    TextHint = 'Search'
-  end
-  object Colour: TComboBox
-    Items.Strings = (
-      'Red')
-    Text = 'Red'
-    TextHint = 'Colour'
-  end
-  object Icons: TComboBoxEx
-    ItemsEx = <
-      item
-        Caption = 'Folder'
-      end>
-  end
-  object Groups: TCategoryPanelGroup
-    object General: TCategoryPanel
-      Caption = 'General'
-    end
-  end
-  object Open: TOpenDialog
-    Filter = 'Text files|*.txt|All files|*.*'
-    Title = 'Open'
-  end
-  object Ask: TTaskDialog
-    Buttons = <
-      item
-        Caption = 'Keep'
-      end>
-    Title = 'Keep it?'
-  end
-  object Grid: TMyGrid
-    Left = 8
-    Caption = 'Grid'
-    Hint = 'Orders'
-    Items.Strings = (
-      'One')
-    Columns = <
-      item
-        FieldName = 'NAME'
-        Title.Caption = 'Name'
-      end>
-  end
-end
-)";
+// The form of every class whose texts people see, tests/data/faultforms/visible-texts.dfm.
+std::string VisibleTextsForm() {
+  const char* data = std::getenv("KIVO_TEST_DATA");
+  const std::string path =
+      std::string(data != nullptr ? data : "tests/data") + "/faultforms/visible-texts.dfm";
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file.good()) << path;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
-// Every text of kForm for the user, with the place `kivo translate --list` names.
+// Every text of that form for the user, with the place `kivo translate --list` names.
 const std::vector<std::pair<std::string, std::string>> kTexts = {
     {"TextsForm:Caption", "Texts"},
     {"TextsForm.Kind:Caption", "Kind"},
@@ -123,7 +61,7 @@ class Texts : public KivoTool {
  protected:
   void SetUp() override {
     KivoTool::SetUp();
-    WriteFile("Texts.dfm", kForm);
+    WriteFile("Texts.dfm", VisibleTextsForm());
     std::vector<std::vector<std::string>> rows;
     for (const std::string& key : kKeys) rows.push_back({key, "", "", "DE " + key});
     rows.push_back({"NAME", "", "", "DE NAME"});  // data the rules may be told to translate
