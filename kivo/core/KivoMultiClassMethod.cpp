@@ -356,6 +356,16 @@ void Proc_TMenu(IDataLocate& locate, TObject* object, const std::string& code_pa
 
 // --- The handlers of RegisterMoreClassMethods
 
+// A menu's handler translates its items; an item outside every menu (read nested in a component
+// of a class the platform does not know, say a third party's popup menu) is translated with its
+// sub-items as the top item of its own tree.
+void Proc_TMenuItem(IDataLocate& locate, TObject* object, const std::string& code_page,
+                    const std::string& seq_no, TFont* /*font*/) {
+  auto* item = static_cast<TMenuItem*>(object);
+  if (item->Parent() != nullptr || item->GetParentMenu() != nullptr) return;
+  TranslateMenuItem(locate, *item, code_page, seq_no);
+}
+
 void Proc_TCustomEdit(IDataLocate& locate, TObject* object, const std::string& code_page,
                       const std::string& seq_no, TFont* /*font*/) {
   auto* edit = static_cast<TCustomEdit*>(object);  // its Text is the user's
@@ -460,6 +470,7 @@ void RegisterMoreClassMethods(TMultiClassMethodStorage& storage) {
   storage.RegisterClassMethod(TCustomLinkLabel::StaticClass(), Proc_Caption);
   storage.RegisterClassMethod(TOpenDialog::StaticClass(), Proc_TOpenDialog);
   storage.RegisterClassMethod(TCustomTaskDialog::StaticClass(), Proc_TCustomTaskDialog);
+  storage.RegisterClassMethod(TMenuItem::StaticClass(), Proc_TMenuItem);
 }
 
 void Proc_TCustomActionList(IDataLocate& locate, TObject* object, const std::string& code_page,

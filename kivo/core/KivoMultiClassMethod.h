@@ -168,6 +168,9 @@ std::string TranslateFilter(IDataLocate& locate, const std::string& filter,
 //   TCustomTaskDialog  Caption, Title, Text, ExpandedText, FooterText, VerificationText, then the
 //                      Caption and CommandLinkHint of each button, the Caption of each radio
 //                      button
+//   TMenuItem          an item outside every menu (read inside a component of an unknown class):
+//                      its Caption and Hint and those of its sub-items, as a menu translates
+//                      its items; an item of a menu is left to the menu
 //
 // Bitmap buttons, category panels and tool buttons need none: the TButtonControl,
 // TCustomControl and TToolBar handlers translate them. Registering again replaces the handlers

@@ -14,6 +14,7 @@
 #include "kivo/rtl/controls/ComCtrls.h"
 #include "kivo/rtl/controls/Dialogs.h"
 #include "kivo/rtl/controls/ExtCtrls.h"
+#include "kivo/rtl/controls/Menus.h"
 #include "kivo/rtl/controls/StdCtrls.h"
 #include "kivo/rtl/formfile/FormFile.h"
 
@@ -265,6 +266,40 @@ TEST_F(MoreClassMethods, RegisteringAgainKeepsOneEntryPerClass) {
   EXPECT_EQ(
       KivoClassMethodStorage->GetNearstClassMethod(TCategoryPanel::StaticClass())->MethodClass(),
       TCustomControl::StaticClass());
+}
+
+// Menu items read inside a component of an unknown class (a third party's popup menu) are
+// translated with their sub-items; the items of a known menu once, by the menu.
+TEST_F(MoreClassMethods, MenuItemsOutsideEveryMenuAreTranslatedOnce) {
+  TFormReadOptions options;
+  options.file_name = "Popup.dfm";
+  options.strict = false;
+  const std::unique_ptr<TComponent> form = ReadForm(R"(object PopupForm: TForm
+  object Bar: TPopupActionBar
+    object ClearItem: TMenuItem
+      Caption = 'Clear'
+      object AllItem: TMenuItem
+        Caption = 'All'
+        Hint = 'Clears all'
+      end
+    end
+  end
+  object Popup: TPopupMenu
+    object CopyItem: TMenuItem
+      Caption = 'Copy'
+    end
+  end
+end
+)",
+                                                    options);
+  TComponent holder(nullptr);
+  auto* dd = new TMarkingDD(&holder);
+  dd->ReplaceComLanguage(form.get(), "de", "", nullptr, true, true, true, false);
+  std::vector<std::string> asked = dd->asked;
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::string>{"All", "Clear", "Clears all", "Copy"}));
+  EXPECT_EQ(As<TMenuItem>(form->FindComponent("AllItem"))->Caption(), "<All>");
+  EXPECT_EQ(As<TMenuItem>(form->FindComponent("CopyItem"))->Caption(), "<Copy>");
 }
 
 TEST(TranslateFilter, TranslatesTheDescriptionsAndKeepsThePatterns) {
