@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "kivo/rtl/formfile/FormFile.h"
+#include "tools/kivo/Options.h"
 
 namespace {
 
@@ -214,32 +215,6 @@ std::string CsvValue(const std::string& text) {
   return out + "\"";
 }
 
-// Quoted as `kivo translate --list` quotes.
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      static const char kHex[] = "0123456789ABCDEF";
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 // Reads a quoted text at `pos` of `line`; false when there is none.
 bool Unquote(const std::string& line, std::size_t& pos, std::string& text) {
   if (pos >= line.size() || line[pos] != '"') return false;
@@ -366,7 +341,8 @@ int Match(const std::string& form, const std::string& list_path) {
         text.part < 0 ? text.text : Split(text.text, '|')[static_cast<std::size_t>(text.part)];
     std::cout << (translated ? "yes" : "no") << '\t' << text.class_name << '\t'
               << Pattern(text.property) << '\t' << text.path << '\t' << text.property << '\t'
-              << Quoted(shown) << '\n';
+              << kivo::tool::Quoted(shown)  // as `kivo translate --list` quotes
+              << '\n';
   }
   return 0;
 }
