@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "kivo/rtl/StrUtils.h"
 #include "kivo/rtl/formfile/FormCharset.h"
@@ -63,17 +65,39 @@ std::string ObjectSegment(const TFormObject& object, size_t index) {
                              : object.name;
 }
 
-const TFormObject* FindNamed(const TFormObject& object, std::string_view name) {
+// The children of each object of one tree by name (letter case ignored; the first of a name
+// wins), built for an object when it is first asked about: a form with many objects is looked up
+// once per change.
+class TNameIndex {
+ public:
+  const TFormObject* Child(const TFormObject& parent, std::string_view name) {
+    auto [it, added] = by_parent_.try_emplace(&parent);
+    if (added) {
+      for (const TFormObject& child : parent.children) {
+        if (!child.name.empty()) it->second.try_emplace(LowerCase(child.name), &child);
+      }
+    }
+    const auto found = it->second.find(LowerCase(name));
+    return found == it->second.end() ? nullptr : found->second;
+  }
+
+ private:
+  std::unordered_map<const TFormObject*, std::unordered_map<std::string, const TFormObject*>>
+      by_parent_;
+};
+
+// The object named `name` among the children of `object`, else the first found among their
+// descendants, depth first.
+const TFormObject* FindNamed(const TFormObject& object, std::string_view name, TNameIndex& index) {
+  if (const TFormObject* child = index.Child(object, name)) return child;
   for (const TFormObject& child : object.children)
-    if (SameText(child.name, name)) return &child;
-  for (const TFormObject& child : object.children)
-    if (const TFormObject* found = FindNamed(child, name)) return found;
+    if (const TFormObject* found = FindNamed(child, name, index)) return found;
   return nullptr;
 }
 
 // The child of `parent` that the path segment names, or null.
 const TFormObject* FindChild(const TFormObject& parent, const TFormObject& root,
-                             std::string_view segment) {
+                             std::string_view segment, TNameIndex& index) {
   if (segment.size() > 2 && segment.front() == '(' && segment.back() == ')') {
     const size_t hash = segment.rfind('#');
     if (hash == std::string_view::npos) return nullptr;
@@ -95,11 +119,11 @@ const TFormObject* FindChild(const TFormObject& parent, const TFormObject& root,
     }
     return only;
   }
-  if (const TFormObject* found = FindNamed(parent, segment)) return found;
-  return FindNamed(root, segment);
+  if (const TFormObject* found = FindNamed(parent, segment, index)) return found;
+  return FindNamed(root, segment, index);
 }
 
-const TFormObject* FindObject(const TFormObject& root, std::string_view path) {
+const TFormObject* FindObject(const TFormObject& root, std::string_view path, TNameIndex& index) {
   size_t dot = path.find('.');
   const std::string_view first = path.substr(0, dot);
   const bool unnamed = root.name.empty() && !first.empty() && first.front() == '(';
@@ -108,7 +132,7 @@ const TFormObject* FindObject(const TFormObject& root, std::string_view path) {
   while (object != nullptr && dot != std::string_view::npos) {
     path.remove_prefix(dot + 1);
     dot = path.find('.');
-    object = FindChild(*object, root, path.substr(0, dot));
+    object = FindChild(*object, root, path.substr(0, dot), index);
   }
   return object;
 }
@@ -413,6 +437,7 @@ std::string PatchFormText(std::string_view input, const std::vector<TFormChange>
   const bool form_codes = codes > raw || (codes == raw && options.charset.empty());
 
   std::vector<TEdit> edits;
+  TNameIndex index;
   for (size_t c = 0; c < changes.size(); ++c) {
     const TFormChange& change = changes[c];
     const auto fail = [&](const std::string& reason, int line) {
@@ -420,7 +445,7 @@ std::string PatchFormText(std::string_view input, const std::vector<TFormChange>
           SFormFileAt, {FormatMessage(SCannotPlace, {change.object, change.property, reason}),
                         options.file_name, std::to_string(line)}));
     };
-    const TFormObject* object = FindObject(tree, change.object);
+    const TFormObject* object = FindObject(tree, change.object, index);
     if (object == nullptr) fail(FormatMessage(SNoObject, {change.object}), tree.line);
     std::vector<TStep> steps;
     if (!SplitProperty(change.property, steps)) fail(SBadPath, object->line);
@@ -491,8 +516,9 @@ std::string PatchFormText(std::string_view input, const std::vector<TFormChange>
 
   // The patched form must read back with every new text in its place.
   const TFormObject patched = ParseFormText(out, options.file_name, options.charset);
+  TNameIndex patched_index;
   for (const TFormChange& change : changes) {
-    const TFormObject* object = FindObject(patched, change.object);
+    const TFormObject* object = FindObject(patched, change.object, patched_index);
     std::vector<TStep> steps;
     TPlace place;
     if (object == nullptr || !SplitProperty(change.property, steps) ||
