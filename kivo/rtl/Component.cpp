@@ -15,11 +15,6 @@ namespace {
 // Counted for ComponentWork.
 TComponentWork work;
 
-unsigned char FoldAscii(char ch) {
-  const auto c = static_cast<unsigned char>(ch);
-  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
 // Makes room for one more element, growing geometrically (reserve(size + 1) alone would copy
 // the whole list on every insertion).
 void RoomForOneMore(std::vector<TComponent*>& list) {
@@ -30,15 +25,7 @@ void RoomForOneMore(std::vector<TComponent*>& list) {
 
 TComponentWork ComponentWork() { return work; }
 
-size_t TComponent::TNameHash::operator()(std::string_view name) const {
-  // FNV-1a over the folded bytes.
-  uint64_t h = 14695981039346656037ULL;
-  for (char ch : name) {
-    h ^= FoldAscii(ch);
-    h *= 1099511628211ULL;
-  }
-  return static_cast<size_t>(h);
-}
+size_t TComponent::TNameHash::operator()(std::string_view name) const { return HashText(name); }
 
 bool TComponent::TNameEqual::operator()(std::string_view a, std::string_view b) const {
   ++work.name_comparisons;
@@ -127,10 +114,12 @@ void TComponent::SetName(const std::string& name) {
   // The owner's index views the name: the entry leaves before the name changes and comes back
   // with the new one. With room reserved, re-entering a kept entry cannot fail.
   TNameIndex& names = owner_->names_;
-  // (reserve only when short of room: libstdc++'s reserve also shrinks a larger table)
+  // Only when short of room (libstdc++'s reserve also shrinks a larger table), and then for
+  // twice the entries: reserving one more each time rehashes every few percent of growth, and
+  // each rehash walks every entry of the table.
   if (static_cast<float>(names.size() + 1) >
       names.max_load_factor() * static_cast<float>(names.bucket_count())) {
-    names.reserve(names.size() + 1);
+    names.reserve(std::max<size_t>(8, 2 * names.size()));
   }
   TNameIndex::node_type entry = owner_->ExtractName(this);
   name_.swap(new_name);
