@@ -135,6 +135,9 @@ size_t HashText(std::string_view s) {
     h ^= AsciiUpper(static_cast<unsigned char>(ch));
     h *= 1099511628211ULL;
   }
+  // The low bits of FNV-1a depend on the low bits of the bytes alone; tables that take the low
+  // bits as the slot get the high ones folded in.
+  h ^= h >> 32;
   return static_cast<size_t>(h);
 }
 
