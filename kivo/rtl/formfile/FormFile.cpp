@@ -347,7 +347,16 @@ class Parser {
   // --- Parser
 
   bool IsSymbol(char symbol) const { return tok_.kind == Tok::kSymbol && tok_.symbol == symbol; }
-  bool IsWord(const char* w) const { return tok_.kind == Tok::kIdent && SameText(tok_.text, w); }
+  // True when the token is the keyword `w` (written in small letters), in any letter case.
+  template <size_t N>
+  bool IsWord(const char (&w)[N]) const {
+    if (tok_.kind != Tok::kIdent || tok_.text.size() != N - 1) return false;
+    // Or-ing 0x20 maps only the capitals onto the small letters the keyword is made of.
+    for (size_t i = 0; i + 1 < N; ++i) {
+      if ((tok_.text[i] | 0x20) != w[i]) return false;
+    }
+    return true;
+  }
   bool IsObjectKeyword() const {
     return IsWord("object") || IsWord("inherited") || IsWord("inline");
   }
