@@ -275,13 +275,15 @@ void BM_MapFloor(benchmark::State& state, int components) {
 
 constexpr int kSizes[] = {1000, 10000, 100000};
 
-// Collects each run's per-component and per-text times for the summary.
+// Collects each run's per-component and per-text times for the summary. With repetitions the
+// median of a benchmark's runs stands for it (it comes after the runs and replaces them); the
+// other aggregates are not times.
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      std::string name = run.benchmark_name();
-      name = name.substr(0, name.find("/iterations"));
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      std::string name = run.run_name.function_name + run.run_name.args;
       const auto comp = run.counters.find("ns/comp");
       if (comp != run.counters.end()) per_component[name] = comp->second.value;
       const auto text = run.counters.find("ns/text");

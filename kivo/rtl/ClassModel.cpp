@@ -1,6 +1,6 @@
 #include "kivo/rtl/ClassModel.h"
 
-#include <map>
+#include <unordered_map>
 
 #include "kivo/rtl/Exceptions.h"
 #include "kivo/rtl/StrUtils.h"
@@ -14,7 +14,15 @@ constexpr const char* SCannotCreateItem = "Class %s cannot be created in a colle
 constexpr const char* SPropKindMismatch = "Property %s is of kind %s, not %s";
 constexpr const char* SSignatureMismatch = "Method %s does not match the signature of event %s";
 
-// The registered classes by lower-case name, and in registration order.
+// Names hashed and compared as SameText compares them.
+struct TextHash {
+  size_t operator()(std::string_view name) const { return HashText(name); }
+};
+struct TextEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+};
+
+// The registered classes by name (letter case ignored), and in registration order.
 class ClassRegistry {
  public:
   static ClassRegistry& Instance() {
@@ -23,25 +31,29 @@ class ClassRegistry {
   }
 
   void Add(TClass cls) {
-    const std::string key = LowerCase(cls->Name());
-    auto it = by_name_.find(key);
+    auto it = by_name_.find(cls->Name());
     if (it != by_name_.end()) {
       if (it->second == cls) return;
       throw Exception(FormatMessage(SClassExists, {cls->Name()}));
     }
-    by_name_.emplace(key, cls);
     order_.push_back(cls);
+    try {
+      by_name_.emplace(cls->Name(), cls);
+    } catch (...) {
+      order_.pop_back();
+      throw;
+    }
   }
 
   void Remove(TClass cls) {
-    auto it = by_name_.find(LowerCase(cls->Name()));
+    auto it = by_name_.find(cls->Name());
     if (it == by_name_.end() || it->second != cls) return;
     by_name_.erase(it);
     std::erase(order_, cls);
   }
 
   TClass Find(std::string_view name) const {
-    auto it = by_name_.find(LowerCase(name));
+    auto it = by_name_.find(name);
     return it == by_name_.end() ? nullptr : it->second;
   }
 
@@ -50,7 +62,8 @@ class ClassRegistry {
  private:
   ClassRegistry() = default;
 
-  std::map<std::string, TClass, std::less<>> by_name_;
+  // Keys view the classes' own names; a class leaves before its metadata goes.
+  std::unordered_map<std::string_view, TClass, TextHash, TextEqual> by_name_;
   std::vector<TClass> order_;
 };
 
@@ -189,7 +202,27 @@ std::vector<const TPropInfo*> TClassInfo::Properties() const {
   return out;
 }
 
+size_t TClassInfo::TNameHash::operator()(std::string_view name) const { return HashText(name); }
+
+bool TClassInfo::TNameEqual::operator()(std::string_view a, std::string_view b) const {
+  return SameText(a, b);
+}
+
+void TClassInfo::IndexProperties() {
+  property_index_.clear();
+  // The first entry of a name stays: this class's own properties come first, then each
+  // ancestor's, as FindProperty walks them.
+  for (TClass c = this; c != nullptr; c = c->parent_) {
+    for (const TPropInfo& p : c->properties_) property_index_.emplace(p.name, &p);
+  }
+  indexed_ = true;
+}
+
 const TPropInfo* TClassInfo::FindProperty(std::string_view name) const {
+  if (indexed_) {
+    const auto it = property_index_.find(name);
+    return it == property_index_.end() ? nullptr : it->second;
+  }
   for (TClass c = this; c != nullptr; c = c->parent_) {
     for (const TPropInfo& p : c->properties_) {
       if (SameText(p.name, name)) return &p;

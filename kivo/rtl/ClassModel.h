@@ -41,6 +41,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -176,7 +177,9 @@ class TClassInfo {
   // Every published property: the ancestors' first, each in declaration order. A property that
   // a class declares again (to change its default, say) keeps its ancestor's position.
   std::vector<const TPropInfo*> Properties() const;
-  // The property named `name` (ASCII letter case ignored), or null.
+  // The property named `name` (ASCII letter case ignored), or null: this class's own first,
+  // then its ancestors', each class's in declaration order. Once the class is described, an
+  // index answers without walking the lists.
   const TPropInfo* FindProperty(std::string_view name) const;
   // The published method named `name` of this class or an ancestor (case ignored), or null.
   const TMethodInfo* FindMethod(std::string_view name) const;
@@ -196,9 +199,25 @@ class TClassInfo {
   template <class C>
   friend class TClassBuilder;
 
+  // Names hashed and compared as SameText compares them.
+  struct TNameHash {
+    size_t operator()(std::string_view name) const;
+  };
+  struct TNameEqual {
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+
+  // Fills property_index_ from this class's and its ancestors' lists; called once the class is
+  // described, when no list changes any more.
+  void IndexProperties();
+
   std::string name_;
   TClass parent_;
   std::vector<TPropInfo> properties_;
+  // What FindProperty answers, by name: keys view the names in the properties' lists. Empty
+  // until IndexProperties (FindProperty walks the lists then).
+  std::unordered_map<std::string_view, const TPropInfo*, TNameHash, TNameEqual> property_index_;
+  bool indexed_ = false;
   std::vector<TMethodInfo> methods_;
   ComponentFactory component_factory_ = nullptr;
   ItemFactory item_factory_ = nullptr;
@@ -388,6 +407,7 @@ class TClassBuilder {
     TClassBuilder b(info);
     b.SetFactories();
     describe(b);
+    info.IndexProperties();
   }
 
   template <class G, class S>

@@ -15,11 +15,6 @@ namespace {
 // Counted for ComponentWork.
 TComponentWork work;
 
-unsigned char FoldAscii(char ch) {
-  const auto c = static_cast<unsigned char>(ch);
-  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
 // Makes room for one more element, growing geometrically (reserve(size + 1) alone would copy
 // the whole list on every insertion).
 void RoomForOneMore(std::vector<TComponent*>& list) {
@@ -30,20 +25,15 @@ void RoomForOneMore(std::vector<TComponent*>& list) {
 
 TComponentWork ComponentWork() { return work; }
 
-size_t TComponent::TNameHash::operator()(std::string_view name) const {
-  // FNV-1a over the folded bytes.
-  uint64_t h = 14695981039346656037ULL;
-  for (char ch : name) {
-    h ^= FoldAscii(ch);
-    h *= 1099511628211ULL;
-  }
-  return static_cast<size_t>(h);
-}
+namespace {
 
-bool TComponent::TNameEqual::operator()(std::string_view a, std::string_view b) const {
+// Names compared as CompareText compares them, counted for ComponentWork.
+bool SameName(std::string_view a, std::string_view b) {
   ++work.name_comparisons;
   return SameText(a, b);
 }
+
+}  // namespace
 
 KIVO_DESCRIBE_CLASS(TComponent) {
   // The name is written in the object header of a form file, not as a property.
@@ -93,24 +83,64 @@ std::vector<TComponent*>::const_iterator TComponent::Find(const TComponent* comp
 }
 
 TComponent* TComponent::FindComponent(std::string_view name) const {
-  if (name.empty()) return nullptr;
+  if (name.empty() || name_count_ == 0) return nullptr;
   // Names are unique in an owner unless a ValidateRename override allows otherwise; then the
-  // first inserted wins.
+  // first inserted wins. Entries of one name all sit in the run of slots that starts at the
+  // name's home slot, and a run ends at an empty slot (at most half the slots are used).
+  const size_t hash = HashText(name);
+  const size_t mask = names_.size() - 1;
   TComponent* found = nullptr;
-  auto [first, last] = names_.equal_range(name);
-  for (auto it = first; it != last; ++it) {
-    if (found == nullptr || it->second->serial_ < found->serial_) found = it->second;
+  for (size_t i = hash & mask; names_[i].component != nullptr; i = (i + 1) & mask) {
+    TComponent* c = names_[i].component;
+    if (names_[i].hash == hash && SameName(c->name_, name) &&
+        (found == nullptr || c->serial_ < found->serial_)) {
+      found = c;
+    }
   }
   return found;
 }
 
-TComponent::TNameIndex::node_type TComponent::ExtractName(const TComponent* component) {
-  if (component->name_.empty()) return {};
-  auto [first, last] = names_.equal_range(component->name_);
-  for (auto it = first; it != last; ++it) {
-    if (it->second == component) return names_.extract(it);
+void TComponent::ReserveName() {
+  if (2 * (name_count_ + 1) <= names_.size()) return;
+  std::vector<TNameSlot> slots(std::max<size_t>(8, 2 * names_.size()));
+  const size_t mask = slots.size() - 1;
+  for (const TNameSlot& slot : names_) {
+    if (slot.component == nullptr) continue;
+    size_t i = slot.hash & mask;
+    while (slots[i].component != nullptr) i = (i + 1) & mask;
+    slots[i] = slot;
   }
-  return {};
+  names_.swap(slots);
+}
+
+void TComponent::AddName(TComponent* component) {
+  const size_t hash = HashText(component->name_);
+  const size_t mask = names_.size() - 1;
+  size_t i = hash & mask;
+  while (names_[i].component != nullptr) i = (i + 1) & mask;
+  names_[i] = TNameSlot{hash, component};
+  ++name_count_;
+}
+
+void TComponent::RemoveName(const TComponent* component) {
+  if (component->name_.empty() || name_count_ == 0) return;
+  const size_t mask = names_.size() - 1;
+  size_t hole = HashText(component->name_) & mask;
+  while (names_[hole].component != component) {
+    if (names_[hole].component == nullptr) return;
+    hole = (hole + 1) & mask;
+  }
+  // Backward-shift deletion: a later entry of the run moves into the hole when the hole lies
+  // between its home slot and its slot, so that every run stays unbroken without markers.
+  for (size_t j = (hole + 1) & mask; names_[j].component != nullptr; j = (j + 1) & mask) {
+    const size_t home = names_[j].hash & mask;
+    if (((j - home) & mask) >= ((j - hole) & mask)) {
+      names_[hole] = names_[j];
+      hole = j;
+    }
+  }
+  names_[hole] = TNameSlot();
+  --name_count_;
 }
 
 void TComponent::SetName(const std::string& name) {
@@ -124,28 +154,12 @@ void TComponent::SetName(const std::string& name) {
     name_.swap(new_name);
     return;
   }
-  // The owner's index views the name: the entry leaves before the name changes and comes back
-  // with the new one. With room reserved, re-entering a kept entry cannot fail.
-  TNameIndex& names = owner_->names_;
-  // (reserve only when short of room: libstdc++'s reserve also shrinks a larger table)
-  if (static_cast<float>(names.size() + 1) >
-      names.max_load_factor() * static_cast<float>(names.bucket_count())) {
-    names.reserve(names.size() + 1);
-  }
-  TNameIndex::node_type entry = owner_->ExtractName(this);
+  // The owner's entry leaves before the name changes and comes back with the new one. With
+  // room reserved first, re-entering cannot fail.
+  owner_->ReserveName();
+  owner_->RemoveName(this);
   name_.swap(new_name);
-  if (name_.empty()) return;
-  if (entry.empty()) {
-    try {
-      names.emplace(name_, this);
-    } catch (...) {
-      name_.swap(new_name);
-      throw;
-    }
-  } else {
-    entry.key() = name_;
-    names.insert(std::move(entry));
-  }
+  if (!name_.empty()) owner_->AddName(this);
 }
 
 void TComponent::ValidateRename(TComponent* component, const std::string& current,
@@ -181,11 +195,13 @@ void TComponent::InsertComponent(TComponent* component) {
   }
   if (component->owner_ == this) return;
   ValidateRename(component, std::string(), component->name_);
-  // Everything that can fail comes first: the room, then the name's entry (its key views the
-  // component's name, which does not change on the way).
+  // Everything that can fail comes first: the room in the lists and in the name index.
   RoomForOneMore(components_);
   if (component->receives_inserts_) RoomForOneMore(insert_receivers_);
-  if (!component->name_.empty()) names_.emplace(component->name_, component);
+  if (!component->name_.empty()) {
+    ReserveName();
+    AddName(component);
+  }
   if (component->owner_ != nullptr) component->owner_->RemoveComponent(component);
   component->serial_ = next_serial_++;
   components_.push_back(component);
@@ -224,7 +240,7 @@ void TComponent::RemoveComponent(TComponent* component) {
 void TComponent::Unlink(TComponent* component) {
   auto it = Find(component);
   if (it != components_.end()) components_.erase(it);
-  ExtractName(component);
+  RemoveName(component);
   if (component->receives_inserts_) std::erase(insert_receivers_, component);
   component->owner_ = nullptr;
 }
@@ -235,7 +251,7 @@ void TComponent::DestroyComponents() {
   while (!components_.empty()) {
     TComponent* c = components_.back();
     components_.pop_back();
-    ExtractName(c);
+    RemoveName(c);
     if (!insert_receivers_.empty() && insert_receivers_.back() == c) insert_receivers_.pop_back();
     c->owner_ = nullptr;
     delete c;

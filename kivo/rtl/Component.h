@@ -38,7 +38,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "kivo/rtl/Persistent.h"
@@ -150,22 +149,23 @@ class TComponent : public TPersistent {
                               const std::string& new_name) const;
 
  private:
-  // Names compared as CompareText compares them: the ASCII letters folded, nothing else.
-  struct TNameHash {
-    size_t operator()(std::string_view name) const;
+  // One slot of the name index: a named owned component and the hash of its name (HashText),
+  // or an empty slot (null component).
+  struct TNameSlot {
+    size_t hash = 0;
+    TComponent* component = nullptr;
   };
-  struct TNameEqual {
-    bool operator()(std::string_view a, std::string_view b) const;
-  };
-  // Keys view the components' own names; an entry leaves before its name changes.
-  using TNameIndex = std::unordered_multimap<std::string_view, TComponent*, TNameHash, TNameEqual>;
 
   void Unlink(TComponent* component);
   void RemoveNotifyPeer(TComponent* component);
   // The position of `component` in components_ (found by its serial), or end.
   std::vector<TComponent*>::const_iterator Find(const TComponent* component) const;
+  // Makes room in names_ for one more entry, so that AddName cannot fail.
+  void ReserveName();
+  // Enters owned `component` under its (non-empty) name. REQUIRES: room (ReserveName).
+  void AddName(TComponent* component);
   // Takes `component`'s entry out of names_; it must be there when its name is not empty.
-  TNameIndex::node_type ExtractName(const TComponent* component);
+  void RemoveName(const TComponent* component);
   // Enters owned `component` into insert_receivers_, at its place.
   void AddInsertReceiver(TComponent* component);
   // Marks this component and the owners above it as receiving insertions.
@@ -176,7 +176,12 @@ class TComponent : public TPersistent {
   std::vector<TComponent*> free_notifies_;  // not owned; each also lists this component
   // The owned components with receives_inserts_ set, in the order of components_.
   std::vector<TComponent*> insert_receivers_;
-  TNameIndex names_;  // the named owned components, by name
+  // The named owned components, by name: open addressing with linear probing over a
+  // power-of-two number of slots (empty until the first name), at most half of them used, so
+  // that a look-up reads one or two slots and no entry is a separate allocation. Entries with
+  // the same name (a ValidateRename override may allow them) sit in the same run of slots.
+  std::vector<TNameSlot> names_;
+  size_t name_count_ = 0;  // the used slots of names_
   std::string name_;
   int tag_ = 0;
   TComponentState state_;

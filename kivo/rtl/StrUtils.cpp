@@ -128,6 +128,19 @@ bool SameText(std::string_view s1, std::string_view s2) {
   return s1.size() == s2.size() && CompareText(s1, s2) == 0;
 }
 
+size_t HashText(std::string_view s) {
+  // FNV-1a over the folded bytes.
+  uint64_t h = 14695981039346656037ULL;
+  for (char ch : s) {
+    h ^= AsciiUpper(static_cast<unsigned char>(ch));
+    h *= 1099511628211ULL;
+  }
+  // The low bits of FNV-1a depend on the low bits of the bytes alone; tables that take the low
+  // bits as the slot get the high ones folded in.
+  h ^= h >> 32;
+  return static_cast<size_t>(h);
+}
+
 int AnsiCompareStr(std::string_view s1, std::string_view s2) { return CompareStr(s1, s2); }
 
 int AnsiCompareText(std::string_view s1, std::string_view s2) {

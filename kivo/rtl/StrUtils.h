@@ -17,6 +17,7 @@
 // sorts below, equal to or above the second.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ int CompareStr(std::string_view s1, std::string_view s2);
 // capitals, then bytes compare in byte order. CompareText("_", "a") > 0.
 int CompareText(std::string_view s1, std::string_view s2);
 bool SameText(std::string_view s1, std::string_view s2);
+// A hash of `s` with the ASCII letters folded: texts that SameText finds equal hash alike. For
+// hash tables keyed by names compared without regard to case.
+size_t HashText(std::string_view s);
 
 // Locale-aware comparison, letter case significant (byte order; see the file comment).
 int AnsiCompareStr(std::string_view s1, std::string_view s2);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "kivo/rtl/Exceptions.h"
+#include "kivo/rtl/StrUtils.h"
 #include "support/Errors.h"
 
 namespace kivo {
@@ -398,6 +400,54 @@ TEST(Component, NamesFollowRenamesAndRemovals) {
   (new TComponent(&form))->SetName("Other");
   EXPECT_EQ(form.ComponentCount(), 1);
   EXPECT_EQ(form.Components(0)->ComponentIndex(), 0);
+}
+
+// An owner that lets its components share a name.
+class TLaxOwner : public TComponent {
+ public:
+  using TComponent::TComponent;
+
+ protected:
+  void ValidateRename(TComponent* /*component*/, const std::string& /*current*/,
+                      const std::string& /*new_name*/) const override {}
+};
+
+TEST(Component, NameLookUpsAgreeWithTheListThroughRandomChurn) {
+  // Random namings, renamings, removals and destructions over a small pool of names (so that
+  // names collide, repeat and leave runs behind), checked after every step against the owned
+  // list itself: FindComponent answers the first component in insertion order with the name.
+  TLaxOwner form(nullptr);
+  TLaxOwner elsewhere(nullptr);
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto name = [&] {
+    std::string s = "N" + std::to_string(pick(40));
+    if (pick(2) == 0) s[0] = 'n';
+    return s;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const int count = form.ComponentCount();
+    const int action = count < 20 ? 0 : pick(6);
+    if (action <= 1) {
+      (new TComponent(&form))->SetName(name());
+    } else if (action == 2) {
+      form.Components(pick(count))->SetName(pick(5) == 0 ? std::string() : name());
+    } else if (action == 3) {
+      delete form.Components(pick(count));
+    } else if (action == 4) {
+      elsewhere.InsertComponent(form.Components(pick(count)));
+    } else {
+      form.InsertComponent(new TComponent(nullptr));
+    }
+    for (int i = 0; i < 40; ++i) {
+      const std::string wanted = "n" + std::to_string(i);
+      TComponent* expected = nullptr;
+      for (int k = 0; k < form.ComponentCount() && expected == nullptr; ++k) {
+        if (SameText(form.Components(k)->Name(), wanted)) expected = form.Components(k);
+      }
+      ASSERT_EQ(form.FindComponent(wanted), expected) << "step " << step << ", " << wanted;
+    }
+  }
 }
 
 TEST(Component, StatesForDesigningAndLoading) {

@@ -80,6 +80,7 @@ constexpr uint64_t kMaxMagnitude = uint64_t{1} << 63;
 struct Token {
   Tok kind = Tok::kEnd;
   std::string text;        // identifier, digits, string value, binary bytes, symbol
+  char symbol = 0;         // kSymbol: the symbol's character
   uint64_t magnitude = 0;  // an integer without its sign, at most kMaxMagnitude
   double number = 0;
   int line = 1;
@@ -145,7 +146,12 @@ class Parser {
   void Advance() {
     prev_end_ = tok_.end;
     SkipBlanks();
-    tok_ = Token();
+    // Reset field by field: the text keeps its buffer for the next token.
+    tok_.kind = Tok::kEnd;
+    tok_.text.clear();
+    tok_.symbol = 0;
+    tok_.magnitude = 0;
+    tok_.number = 0;
     tok_.line = line_;
     tok_.begin = pos_;
     tok_.end = pos_;
@@ -162,7 +168,7 @@ class Parser {
         break;
       }
       tok_.kind = Tok::kIdent;
-      tok_.text = std::string(text_.substr(start, pos_ - start));
+      tok_.text.assign(text_.data() + start, pos_ - start);
     } else if (IsDigit(c) || c == '$') {
       LexNumber();
     } else if (c == '\'' || c == '#') {
@@ -171,7 +177,8 @@ class Parser {
       LexBinary();
     } else if (std::strchr("=:[](),<>+-", c) != nullptr) {
       tok_.kind = Tok::kSymbol;
-      tok_.text = std::string(1, c);
+      tok_.text.assign(1, c);
+      tok_.symbol = c;
       ++pos_;
     } else {
       Fail(FormatMessage(SUnexpectedCharacter, {Shown(c)}), line_);
@@ -196,7 +203,7 @@ class Parser {
       if (value > kMaxMagnitude) Fail(SIntegerOutOfRange, line_);
       tok_.kind = Tok::kInteger;
       tok_.magnitude = value;
-      tok_.text = std::string(text_.substr(start, pos_ - start));
+      tok_.text.assign(text_.data() + start, pos_ - start);
       return;
     }
     while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
@@ -215,7 +222,7 @@ class Parser {
         while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
       }
     }
-    tok_.text = std::string(text_.substr(start, pos_ - start));
+    tok_.text.assign(text_.data() + start, pos_ - start);
     if (pos_ < text_.size() && IsIdentChar(text_[pos_])) {
       Fail(FormatMessage(SInvalidNumber, {tok_.text + text_[pos_]}), line_);
     }
@@ -242,7 +249,8 @@ class Parser {
       if (pos_ < text_.size() && text_[pos_] == '\'') {
         if (high != 0) Fail(FormatMessage(SLoneSurrogate, {std::to_string(high)}), line_);
         ++pos_;
-        std::string raw;
+        std::string& raw = raw_;
+        raw.clear();
         for (;;) {
           if (pos_ >= text_.size() || text_[pos_] == '\n' || text_[pos_] == '\r') {
             Fail(SUnterminatedString, line_);
@@ -338,14 +346,23 @@ class Parser {
 
   // --- Parser
 
-  bool IsSymbol(const char* s) const { return tok_.kind == Tok::kSymbol && tok_.text == s; }
-  bool IsWord(const char* w) const { return tok_.kind == Tok::kIdent && SameText(tok_.text, w); }
+  bool IsSymbol(char symbol) const { return tok_.kind == Tok::kSymbol && tok_.symbol == symbol; }
+  // True when the token is the keyword `w` (written in small letters), in any letter case.
+  template <size_t N>
+  bool IsWord(const char (&w)[N]) const {
+    if (tok_.kind != Tok::kIdent || tok_.text.size() != N - 1) return false;
+    // Or-ing 0x20 maps only the capitals onto the small letters the keyword is made of.
+    for (size_t i = 0; i + 1 < N; ++i) {
+      if ((tok_.text[i] | 0x20) != w[i]) return false;
+    }
+    return true;
+  }
   bool IsObjectKeyword() const {
     return IsWord("object") || IsWord("inherited") || IsWord("inline");
   }
 
   // Steps over `symbol`; fails with `message` when the token is another.
-  void Expect(const char* symbol, const char* message) {
+  void Expect(char symbol, const char* message) {
     if (!IsSymbol(symbol)) Fail(message, tok_.line);
     Advance();
   }
@@ -385,29 +402,30 @@ class Parser {
     obj.source_begin = tok_.begin;
     if (!IsObjectKeyword()) Fail(FormatMessage(SObjectExpected, {Describe()}), tok_.line);
     Enter(tok_.line);
-    obj.keyword = tok_.text;
+    obj.keyword = std::move(tok_.text);
     for (char& c : obj.keyword) c = static_cast<char>(c | 0x20);
     Advance();
     if (tok_.kind != Tok::kIdent) Fail(SNameOrClassExpected, tok_.line);
-    std::string first = tok_.text;
+    std::string first = std::move(tok_.text);
     Advance();
-    if (IsSymbol(":")) {
+    const bool named = IsSymbol(':');
+    if (named) {
       Advance();
       if (tok_.kind != Tok::kIdent) Fail(SClassNameExpected, tok_.line);
-      obj.name = first;
-      obj.class_name = tok_.text;
+      obj.name = std::move(first);
+      obj.class_name = std::move(tok_.text);
       Advance();
     } else {
-      obj.class_name = first;
+      obj.class_name = std::move(first);
     }
     if (obj.name.find('.') != std::string::npos || obj.class_name.find('.') != std::string::npos) {
-      Fail(FormatMessage(SInvalidObjectHeader, {first}), obj.line);
+      Fail(FormatMessage(SInvalidObjectHeader, {named ? obj.name : obj.class_name}), obj.line);
     }
-    if (IsSymbol("[")) {  // the creation index of an inherited component: not kept
+    if (IsSymbol('[')) {  // the creation index of an inherited component: not kept
       Advance();
       if (tok_.kind != Tok::kInteger) Fail(SIndexExpected, tok_.line);
       Advance();
-      Expect("]", SIndexEndExpected);
+      Expect(']', SIndexEndExpected);
     }
     obj.header_end = prev_end_;
     while (tok_.kind == Tok::kIdent && !IsObjectKeyword() && !IsWord("end")) {
@@ -428,11 +446,11 @@ class Parser {
 
   TFormValue::Property ParseProperty() {
     TFormValue::Property p;
-    p.name = tok_.text;
+    p.name = std::move(tok_.text);
     p.line = tok_.line;
     p.source_begin = tok_.begin;
     Advance();
-    if (!IsSymbol("=")) Fail(FormatMessage(SEqualsExpected, {p.name}), tok_.line);
+    if (!IsSymbol('=')) Fail(FormatMessage(SEqualsExpected, {p.name}), tok_.line);
     Advance();
     p.value = ParseValue();
     return p;
@@ -450,8 +468,8 @@ class Parser {
   TFormValue ParseValueText() {
     TFormValue v;
     const int line = tok_.line;
-    if (IsSymbol("-") || IsSymbol("+")) {
-      bool negative = IsSymbol("-");
+    if (IsSymbol('-') || IsSymbol('+')) {
+      bool negative = IsSymbol('-');
       Advance();
       if (tok_.kind == Tok::kInteger) {
         v.kind = TFormValue::kInteger;
@@ -482,7 +500,7 @@ class Parser {
         v.kind = TFormValue::kString;
         v.text = std::move(tok_.text);
         Advance();
-        while (IsSymbol("+")) {
+        while (IsSymbol('+')) {
           Advance();
           if (tok_.kind != Tok::kString) Fail(SStringExpected, tok_.line);
           v.text += tok_.text;
@@ -494,7 +512,7 @@ class Parser {
           Fail(FormatMessage(SValueExpected, {Describe()}), line);
         }
         v.kind = TFormValue::kIdent;
-        v.text = tok_.text;
+        v.text = std::move(tok_.text);
         Advance();
         return v;
       case Tok::kBinary:
@@ -508,13 +526,13 @@ class Parser {
         Fail(FormatMessage(SValueExpected, {Describe()}), line);
     }
     Enter(line);
-    if (IsSymbol("[")) {
+    if (IsSymbol('[')) {
       v.kind = TFormValue::kSet;
       Advance();
-      while (!IsSymbol("]")) {
+      while (!IsSymbol(']')) {
         // An integer element may carry a sign, as the layout writes a negative one.
-        const bool negative = IsSymbol("-");
-        if (negative || IsSymbol("+")) {
+        const bool negative = IsSymbol('-');
+        if (negative || IsSymbol('+')) {
           Advance();
           if (tok_.kind != Tok::kInteger) Fail(SNumberExpected, tok_.line);
         }
@@ -527,34 +545,34 @@ class Parser {
         if (tok_.kind == Tok::kInteger) item.integer = SignedInteger(negative);
         v.items.push_back(std::move(item));
         Advance();
-        if (IsSymbol(",")) {
+        if (IsSymbol(',')) {
           Advance();
-        } else if (!IsSymbol("]")) {
+        } else if (!IsSymbol(']')) {
           Fail(FormatMessage(SSetSeparatorExpected, {Describe()}), tok_.line);
         }
       }
       Advance();
-    } else if (IsSymbol("(")) {
+    } else if (IsSymbol('(')) {
       v.kind = TFormValue::kList;
       Advance();
-      while (!IsSymbol(")")) {
+      while (!IsSymbol(')')) {
         if (tok_.kind == Tok::kEnd) Fail(FormatMessage(SListEndExpected, {Describe()}), line_);
         v.items.push_back(ParseValue());
       }
       Advance();
-    } else if (IsSymbol("<")) {
+    } else if (IsSymbol('<')) {
       v.kind = TFormValue::kCollection;
       Advance();
-      while (!IsSymbol(">")) {
+      while (!IsSymbol('>')) {
         if (!IsWord("item")) Fail(FormatMessage(SItemExpected, {Describe()}), tok_.line);
         const int item_line = tok_.line;
         v.item_offsets.push_back(tok_.begin);
         Advance();
-        if (IsSymbol("[")) {  // an item index: not kept
+        if (IsSymbol('[')) {  // an item index: not kept
           Advance();
           if (tok_.kind != Tok::kInteger) Fail(SIndexExpected, tok_.line);
           Advance();
-          Expect("]", SIndexEndExpected);
+          Expect(']', SIndexEndExpected);
         }
         TFormValue::Properties props;
         while (tok_.kind == Tok::kIdent && !IsWord("end")) props.push_back(ParseProperty());
@@ -581,6 +599,7 @@ class Parser {
   Token tok_;
   size_t prev_end_ = 0;  // the end of the token before tok_
   std::optional<TFormCharset> charset_;
+  std::string raw_;  // the bytes of the quoted piece being read; kept for its buffer
 };
 
 // --- Layout
