@@ -4,6 +4,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "kivo/rtl/Collection.h"
 #include "kivo/rtl/OnFailure.h"
@@ -150,7 +151,7 @@ class Loader {
       // Components that stay (the root, inherited ones) leave the loading state without
       // running what their own Loaded would do.
       for (TComponent* c : loaded_) {
-        if (std::find(created_.begin(), created_.end(), c) == created_.end()) {
+        if (created_set_.count(c) == 0) {
           c->TComponent::Loaded();
         }
       }
@@ -229,6 +230,13 @@ class Loader {
     ReadBody(obj, root_, root_, 0);
   }
 
+  // The TUnknownClass side of `c`, or null.
+  TUnknownClass* UnknownOf(TComponent& c) const {
+    if (&c == &root_) return root_unknown_;
+    const auto found = created_set_.find(&c);
+    return found != created_set_.end() ? found->second : dynamic_cast<TUnknownClass*>(&c);
+  }
+
   // Keeps the block's keyword, place and property names with `c`, for the writer.
   void Remember(TComponent& c, const TFormObject& obj) {
     detail::TFormExtra& extra = detail::FormExtraOf(c);
@@ -236,7 +244,7 @@ class Loader {
     extra.sequence = sequence_++;
     extra.read.clear();
     for (const auto& p : obj.properties) extra.read.push_back(p.name);
-    extra.restricted = obj.keyword != "object" || dynamic_cast<TUnknownClass*>(&c) != nullptr;
+    extra.restricted = obj.keyword != "object" || UnknownOf(c) != nullptr;
   }
 
   // Reads the properties and nested objects of `comp`, whose names are looked up in `scope`
@@ -279,14 +287,14 @@ class Loader {
       }
       child = cls->CreateComponent(&scope);
       created_.push_back(child);
-      created_set_.insert(child);
+      created_set_.emplace(child, nullptr);
     } else if (cls != nullptr || options_.strict) {
       Fail(ClassError(cls != nullptr ? SClassNotComponent : SClassNotFound, obj), obj.line);
     } else {
       Report(TFormKept::kClass, ClassError(SClassNotFound, obj), obj.line, obj.class_name);
       auto keep = [&](auto* unknown) -> TComponent* {
         created_.push_back(unknown);
-        created_set_.insert(unknown);
+        created_set_.emplace(unknown, unknown);
         unknown->SetOriginalClassName(obj.class_name);
         return unknown;
       };
@@ -316,7 +324,7 @@ class Loader {
       Fail(FormatMessage(SPlacingFailed, {e.Message(), Describe(child), Describe(&parent)}),
            obj.line);
     }
-    if (auto* u = dynamic_cast<TUnknownClass*>(&parent)) {
+    if (auto* u = UnknownOf(parent)) {
       u->AddNested(child);
     } else if (&parent != &root_ && !Lists(parent, child)) {
       // The enclosing component did not take it: remember where it was read, for the writer.
@@ -348,11 +356,19 @@ class Loader {
   // Applies one property list to `target` (a component, a sub-object or a collection item).
   void ApplyProperties(const TFormValue::Properties& props, TPersistent& target, TComponent& comp,
                        const std::string& prefix) {
+    // A short list is searched for a name given twice; a long one goes through a set, so that
+    // an object with very many properties costs no more than its size.
+    constexpr size_t kShortList = 16;
     std::set<std::string> seen;
-    for (const auto& p : props) {
-      std::string key = p.name;
-      for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      if (!seen.insert(key).second) {
+    for (size_t i = 0; i < props.size(); ++i) {
+      const auto& p = props[i];
+      bool twice = false;
+      if (props.size() <= kShortList) {
+        for (size_t j = 0; j < i && !twice; ++j) twice = SameText(props[j].name, p.name);
+      } else {
+        twice = !seen.insert(LowerCase(p.name)).second;
+      }
+      if (twice) {
         Fail(FormatMessage(SDuplicateProperty, {prefix + p.name, Describe(&comp)}), p.line);
       }
       Apply(target, comp, prefix, p.name, p.value, p.line, 0);
@@ -684,9 +700,12 @@ class Loader {
   const TFormReadOptions& options_;
   TComponent* scope_ = nullptr;  // while properties are read: where their references are looked up
   int sequence_ = 0;             // the next block's place in the file
-  std::vector<TComponent*> created_;         // owned by the root; in creation order
-  std::set<const TComponent*> created_set_;  // the same, for finding
-  std::vector<TComponent*> loaded_;          // the root, then created_
+  std::vector<TComponent*> created_;  // owned by the root; in creation order
+  // The same, for finding, each with its TUnknownClass side when it is of a class the platform
+  // does not know (a cross-cast is costly where every component is asked).
+  std::unordered_map<const TComponent*, TUnknownClass*> created_set_;
+  TUnknownClass* root_unknown_ = dynamic_cast<TUnknownClass*>(&root_);
+  std::vector<TComponent*> loaded_;  // the root, then created_
   std::vector<Fixup> fixups_;
 };
 
