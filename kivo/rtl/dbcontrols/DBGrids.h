@@ -1,0 +1,117 @@
+// The database grid: columns bound to the fields of a dataset through a data source. Nothing is
+// drawn; the grid keeps what a grid shows (its columns and their titles).
+//
+//   object Grid: TDBGrid
+//     DataSource = Source
+//     Columns = <
+//       item
+//         FieldName = 'Name'
+//       end
+//       item
+//         FieldName = 'Price'
+//         Title.Caption = 'Unit price'
+//       end>
+//   end
+//
+// A column's title shows the caption set for it or, while none is set, the display label of the
+// column's field (its field name when the dataset is closed or has no such field); a form file
+// stores the caption only once it has been set. A grid shows the columns of its collection; a
+// grid without columns shows none.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "kivo/rtl/Collection.h"
+#include "kivo/rtl/controls/Controls.h"
+#include "kivo/rtl/db/DB.h"
+
+namespace kivo {
+
+class TColumn;
+class TCustomDBGrid;
+
+// The title of a column. Published: Caption (stored only once set).
+class TColumnTitle : public TPersistent {
+  KIVO_CLASS(TColumnTitle, TPersistent)
+
+  explicit TColumnTitle(TColumn* column);
+
+  // The caption set, or the default: the display label of the column's field, else its
+  // FieldName.
+  std::string Caption() const;
+  void SetCaption(const std::string& caption);
+  // Whether a caption has been set (and is what a form file stores).
+  bool IsCaptionStored() const { return caption_set_; }
+  // Forgets the caption set; the default shows again.
+  void RestoreDefaults();
+
+  void Assign(const TPersistent* source) override;
+  TPersistent* GetOwner() const override;
+
+ private:
+  TColumn* column_;  // not owned: the column owns its title
+  std::string caption_;
+  bool caption_set_ = false;
+};
+
+// Published: FieldName, Title (an owned object).
+class TColumn : public TCollectionItem {
+  KIVO_CLASS(TColumn, TCollectionItem)
+
+  explicit TColumn(TCollection* collection);
+  ~TColumn() override;
+
+  const std::string& FieldName() const { return field_name_; }
+  void SetFieldName(const std::string& name);
+  TColumnTitle* Title() const { return title_.get(); }
+  void SetTitle(const TColumnTitle* title);
+  // The grid's dataset's field named FieldName, or null (no data source, closed, no such field).
+  TField* Field() const;
+  TCustomDBGrid* Grid() const;
+
+  void Assign(const TPersistent* source) override;
+
+ protected:
+  std::string GetDisplayName() const override;
+
+ private:
+  std::string field_name_;
+  std::unique_ptr<TColumnTitle> title_;
+};
+
+class TDBGridColumns : public TTypedOwnedCollection<TColumn, TCustomDBGrid> {
+  KIVO_CLASS(TDBGridColumns, TCollection)
+
+  explicit TDBGridColumns(TCustomDBGrid* grid);
+  // Throws: EListError "List index out of bounds (%d)".
+  TColumn* GetColumn(int index) const { return Items(index); }
+};
+
+class TCustomDBGrid : public TCustomControl {
+  KIVO_CLASS(TCustomDBGrid, TCustomControl)
+
+  explicit TCustomDBGrid(TComponent* owner);
+  ~TCustomDBGrid() override;
+
+  // Not owned; cleared when the data source is destroyed.
+  TDataSource* DataSource() const { return data_source_; }
+  void SetDataSource(TDataSource* source);
+  TDBGridColumns* Columns() const { return columns_.get(); }
+  void SetColumns(const TDBGridColumns* columns);
+
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  TDataSource* data_source_ = nullptr;
+  std::unique_ptr<TDBGridColumns> columns_;
+};
+
+// Publishes DataSource and Columns.
+class TDBGrid : public TCustomDBGrid {
+  KIVO_CLASS(TDBGrid, TCustomDBGrid)
+
+  explicit TDBGrid(TComponent* owner);
+};
+
+}  // namespace kivo
