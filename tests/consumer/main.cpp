@@ -14,6 +14,7 @@
 #include "kivo/formtexts/TextRules.h"
 #include "kivo/rtl/ClassModel.h"
 #include "kivo/rtl/Component.h"
+#include "kivo/rtl/db/DataSetClasses.h"
 #include "kivo/rtl/formfile/FormFile.h"
 
 namespace {
@@ -102,6 +103,9 @@ int main() {
   }
 
   kivo::UnRegisterKeptTexts();
+
+  // The dataset classes are found by name once their layer has registered them.
+  kivo::RegisterDataSetClasses();
 
   int found = 0;
   for (const char* name : kClassNames) {

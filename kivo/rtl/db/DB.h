@@ -61,6 +61,16 @@ class TStream;
 class TDataSet;
 class TDataSource;
 
+// Message formats of the dataset errors; "%s" is the dataset's name (its class name while it has
+// none), the value or the field name.
+inline constexpr const char* SDataSetClosed = "Dataset %s is closed";
+inline constexpr const char* SNotEditing = "Dataset %s is not in edit or insert mode";
+inline constexpr const char* SDataSetReadOnly = "Cannot modify a read-only dataset %s";
+inline constexpr const char* SDataSetEmpty = "Dataset %s is empty";
+inline constexpr const char* SInvalidFieldValue = "'%s' is not a valid value for field '%s'";
+inline constexpr const char* SDuplicateFieldName = "Duplicate field name '%s'";
+inline constexpr const char* SUnknownFieldType = "Field '%s' is of an unknown type";
+
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
 // The type of a field's values; it chooses the field class (TDataSet::CreateField).
@@ -74,6 +84,9 @@ enum TFieldType {
   ftMemo,     // TMemoField: text of any length
   ftGraphic,  // TGraphicField: the bytes of a picture
 };
+
+// The value names of TFieldType ("ftString", …), for published properties.
+const TEnumInfo& FieldTypeInfo();
 
 // A value of the current row: null (monostate), an integer, a double, a Boolean or bytes.
 using TFieldData = std::variant<std::monostate, int64_t, double, bool, std::string>;
@@ -93,7 +106,7 @@ class TField : public TPersistent {
   const std::string& FieldName() const { return field_name_; }
   TFieldType DataType() const { return type_; }
   // The position in the dataset's field list.
-  int Index() const;
+  int Index() const { return index_; }
   // The declared size (a string column's length, 0 when unlimited); informative only.
   int Size() const { return size_; }
   void SetSize(int size) { size_ = size; }
@@ -103,19 +116,26 @@ class TField : public TPersistent {
   void SetDisplayLabel(const std::string& label);
 
   // The value of the current row. Throws: EDatabaseError "Dataset X is closed" (naming the
-  // dataset) when it is closed.
+  // dataset) when it is closed. The reference stays valid until the row changes.
   const TFieldData& Data() const;
   bool IsNull() const;
   // The value as text, the field class's own conversion; "" for null.
   std::string AsString() const;
-  // Sets the value from text. Throws: EDatabaseError "Dataset X is not in edit or insert mode";
-  // EDatabaseError "'abc' is not a valid value for field 'Qty'" when the class cannot convert.
+  // Sets the value from text; for a number or a Boolean field "" makes it null.
+  // Throws: EDatabaseError "Dataset X is not in edit or insert mode"; EDatabaseError "'abc' is
+  // not a valid value for field 'Qty'" when the class cannot convert.
   void SetAsString(const std::string& text);
+  // The value as a number or a Boolean: null gives 0 (false); another kind converts (a Boolean
+  // is 0 or 1, a number is true when not 0, text is read as the field class reads it).
+  // Throws: EDatabaseError "'abc' is not a valid value for field 'Name'" when text does not
+  // convert.
   int64_t AsInteger() const;
-  void SetAsInteger(int64_t value);
   double AsFloat() const;
-  void SetAsFloat(double value);
   bool AsBoolean() const;
+  // Set the value, converted to the kind the field holds (text as DataToText writes it).
+  // Throws: as SetAsString.
+  void SetAsInteger(int64_t value);
+  void SetAsFloat(double value);
   void SetAsBoolean(bool value);
   // Makes the value null. Throws: as SetAsString.
   void Clear();
@@ -131,9 +151,16 @@ class TField : public TPersistent {
   virtual std::string DataToText(const TFieldData& data) const;
   // Throws: EDatabaseError naming the value and the field when the text does not convert.
   virtual TFieldData TextToData(const std::string& text) const;
+  // Raises EDatabaseError "'text' is not a valid value for field 'Name'".
+  [[noreturn]] void InvalidValue(const std::string& text) const;
 
  private:
+  friend class TDataSet;
+  // `value` converted to the kind of value this field holds.
+  TFieldData Convert(const TFieldData& value) const;
+
   TDataSet* dataset_;  // not owned: the dataset owns this field
+  int index_ = -1;     // the position in the dataset's field list, set by CreateField
   std::string field_name_;
   TFieldType type_;
   int size_ = 0;
@@ -221,7 +248,9 @@ class TDataSet : public TComponent {
   KIVO_CLASS(TDataSet, TComponent)
 
   explicit TDataSet(TComponent* owner);
-  // Closes the dataset (dropping an unposted row) and tells its data sources it is gone.
+  // Frees the fields and tells its data sources it is gone (they forget it). The source is
+  // released by the subclass: REQUIRES a subclass whose source holds anything to Close in its
+  // own destructor (the base cannot call InternalClose once the subclass is gone).
   ~TDataSet() override;
 
   // Opens the source, makes the fields and the first row current (Eof when there is none).
@@ -237,8 +266,11 @@ class TDataSet : public TComponent {
   TDataSetState State() const { return state_; }
 
   // Throws (each cursor and editing operation): EDatabaseError "Dataset X is closed" when closed.
+  // An edited or inserted row is posted first (and a failed Post stops the move).
   void First();
+  // Does nothing at Eof.
   void Next();
+  // True at the end, also when closed.
   bool Eof() const;
   // The source's count of rows, or -1 when it cannot count.
   int RecordCount() const;
@@ -294,7 +326,9 @@ class TDataSet : public TComponent {
   void RemoveDataSource(TDataSource* source);
 
  protected:
-  // Opens the source and declares its columns with CreateField, in order.
+  // Opens the source and declares its columns with CreateField, in order. One that fails
+  // releases what it took itself (the base frees the fields declared); once it has returned, a
+  // failure of the first fetch is undone by InternalClose.
   virtual void InternalOpen() = 0;
   // Releases the source; the fields are freed by the base afterwards.
   virtual void InternalClose() = 0;
@@ -330,13 +364,20 @@ class TDataSet : public TComponent {
  private:
   void CheckActive() const;
   void CheckBrowseMode();
+  // Tells the linked data sources of a change, unless controls are disabled or the dataset is
+  // being destroyed.
   void DataEvent();
+  // Sets every value of the buffer to null.
+  void ClearBuffer();
+  // Frees the fields and the buffers and makes the state dsInactive.
+  void FreeFields();
 
   TDataSetState state_ = dsInactive;
   TFields fields_;
   std::vector<TFieldData> buffer_;      // the current row
   std::vector<TFieldData> old_buffer_;  // the row as it was before Edit / Append
   bool eof_ = true;
+  bool has_row_ = false;  // a current row exists (false for an empty source)
   bool read_only_ = false;
   bool stream_active_ = false;  // Active read from a form file, applied in Loaded
   int disable_count_ = 0;

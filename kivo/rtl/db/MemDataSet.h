@@ -11,19 +11,23 @@
 // read:
 //
 //   object Table: TMemDataSet
+//     Active = True
 //     FieldDefs = <
 //       item
 //         Name = 'DDKey'
 //         DataType = ftString
 //       end>
-//     Active = True
 //   end
 //
 // RecordCount is the number of rows, RecNo the 1-based position of the current row (0 with no
 // rows). Rows are kept while the table is closed and open again with it; changing the
-// definitions of a table that has rows empties it.
+// definitions of a table that has rows empties it (at once when it is closed; when it opens again
+// for a definition deleted while it was open). Adding a definition, changing one and assigning
+// the definitions raise EDatabaseError "Cannot change the field definitions of open dataset X"
+// while the table is open.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,7 +38,8 @@ namespace kivo {
 
 class TMemDataSet;
 
-// One column of a TMemDataSet: a name, a type and a size. Published: Name, DataType, Size.
+// One column of a TMemDataSet: a name, a type and a size. Published: Name, DataType (always
+// written), Size. The setters throw as TFieldDefs::Add while the table is open.
 class TFieldDef : public TCollectionItem {
   KIVO_CLASS(TFieldDef, TCollectionItem)
 
@@ -53,6 +58,8 @@ class TFieldDef : public TCollectionItem {
   std::string GetDisplayName() const override;
 
  private:
+  void CheckClosed() const;
+
   std::string name_;
   TFieldType data_type_ = ftString;
   int size_ = 0;
@@ -63,8 +70,16 @@ class TFieldDefs : public TTypedOwnedCollection<TFieldDef, TMemDataSet> {
 
   explicit TFieldDefs(TMemDataSet* owner);
 
-  // Adds a definition. Throws: EDatabaseError "Duplicate field name 'X'" (letter case ignored).
+  // Adds a definition. Throws: EDatabaseError "Duplicate field name 'X'" (letter case ignored);
+  // EDatabaseError "Cannot change the field definitions of open dataset X".
   TFieldDef* Add(const std::string& name, TFieldType type, int size = 0);
+
+  // Throws: EDatabaseError "Cannot change the field definitions of open dataset X" while the
+  // owning table is open.
+  void CheckClosed() const;
+
+ protected:
+  void Update(TCollectionItem* item) override;
 };
 
 class TMemDataSet : public TDataSet {
@@ -80,7 +95,7 @@ class TMemDataSet : public TDataSet {
   // Appends a row with these values (one per field, in field order; fewer leave the rest null)
   // and posts it. Throws: as Append and Post.
   void AppendRecord(const std::vector<TFieldData>& values);
-  // Removes every row.
+  // Removes every row (an edited or inserted row is cancelled first).
   void EmptyTable();
 
  protected:
@@ -93,9 +108,16 @@ class TMemDataSet : public TDataSet {
   void InternalPost() override;
 
  private:
+  friend class TFieldDefs;
+  // The definitions changed: the rows no longer fit them.
+  void DefsChanged();
+  // Copies the current row into the dataset's buffer.
+  void LoadRow();
+
   std::unique_ptr<TFieldDefs> field_defs_;
   std::vector<std::vector<TFieldData>> rows_;
-  int current_ = -1;  // the index of the current row, -1 when none
+  int current_ = -1;           // the index of the current row, -1 when none
+  bool defs_changed_ = false;  // changed while open: the rows go at the next open
 };
 
 }  // namespace kivo
