@@ -16,6 +16,7 @@
 #include "kivo/rtl/Component.h"
 #include "kivo/rtl/db/DataSetClasses.h"
 #include "kivo/rtl/formfile/FormFile.h"
+#include "kivo/rtl/sqlite/SQLiteClasses.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ int main() {
   }
 
   kivo::UnRegisterKeptTexts();
+  kivo::RegisterSQLiteClasses();
 
   // The dataset classes are found by name once their layer has registered them.
   kivo::RegisterDataSetClasses();
