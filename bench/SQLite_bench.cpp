@@ -46,7 +46,9 @@ const std::string& DatabasePath() {
 
 void BM_CApiLoop(benchmark::State& state) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  // Without the per-connection mutex, as TSQLiteConnection opens its handle.
+  if (sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
     state.SkipWithError("cannot open the database");
     sqlite3_close_v2(db);
     return;
