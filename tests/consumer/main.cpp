@@ -1,7 +1,8 @@
 // Uses the installed library as an application does: builds a small component tree and a hash
 // list, finds by name every class the installed headers declare, and reads a form with every
-// system component, whose classes this program never names in code, so that a static link keeps
-// them only through the library's own start-up.
+// system component and one with a table, a data source and a database grid, whose classes this
+// program never names in code, so that a static link keeps them only through the library's own
+// start-up.
 #include <cstdio>
 #include <memory>
 
@@ -14,7 +15,7 @@
 #include "kivo/formtexts/TextRules.h"
 #include "kivo/rtl/ClassModel.h"
 #include "kivo/rtl/Component.h"
-#include "kivo/rtl/db/DataSetClasses.h"
+#include "kivo/rtl/dbcontrols/DBControlClasses.h"
 #include "kivo/rtl/formfile/FormFile.h"
 #include "kivo/rtl/sqlite/SQLiteClasses.h"
 
@@ -74,6 +75,37 @@ const char* const kForm =
     "  end\n"
     "end\n";
 
+const char* const kGridForm =
+    "object GridForm: TForm\n"
+    "  Left = 0\n"
+    "  Top = 0\n"
+    "  Width = 320\n"
+    "  Height = 240\n"
+    "  object Table: TMemDataSet\n"
+    "    Active = True\n"
+    "    FieldDefs = <\n"
+    "      item\n"
+    "        Name = 'Name'\n"
+    "        DataType = ftString\n"
+    "      end>\n"
+    "  end\n"
+    "  object Source: TDataSource\n"
+    "    DataSet = Table\n"
+    "  end\n"
+    "  object Grid: TDBGrid\n"
+    "    Left = 0\n"
+    "    Top = 0\n"
+    "    Width = 300\n"
+    "    Height = 200\n"
+    "    DataSource = Source\n"
+    "    Columns = <\n"
+    "      item\n"
+    "        FieldName = 'Name'\n"
+    "        Title.Caption = 'Name'\n"
+    "      end>\n"
+    "  end\n"
+    "end\n";
+
 }  // namespace
 
 int main() {
@@ -106,8 +138,18 @@ int main() {
   kivo::UnRegisterKeptTexts();
   kivo::RegisterSQLiteClasses();
 
-  // The dataset classes are found by name once their layer has registered them.
-  kivo::RegisterDataSetClasses();
+  // The dataset and database grid classes, registered by their layer: a form with a table, a
+  // data source and a grid reads (the table opens) and writes back the same.
+  kivo::RegisterDBControlClasses();
+  try {
+    kivo::TFormReadOptions options;
+    options.file_name = "grid.dfm";
+    std::unique_ptr<kivo::TComponent> form = kivo::ReadForm(kGridForm, options);
+    ok = ok && form->ComponentCount() == 3 && kivo::WriteForm(*form) == kGridForm;
+  } catch (const kivo::Exception& e) {
+    std::printf("consumer: %s\n", e.what());
+    ok = false;
+  }
 
   int found = 0;
   for (const char* name : kClassNames) {
