@@ -61,6 +61,9 @@ void ReplaceDataSetContent(TDataSet& dataset, const std::string& field_names,
   while (!dataset.Eof()) {
     dataset.Edit();
     for (const std::string& name : names) {
+      // A null value has no text to translate; writing the empty text back would turn it into a
+      // stored empty string, so it stays null.
+      if (dataset.FieldByName(name)->IsNull()) continue;
       const std::string text = dataset.FieldByName(name)->AsString();
       dataset.FieldByName(name)->SetAsString(dd->GetDisplayValue(text, code_page, seq_no));
     }

@@ -78,8 +78,9 @@ class TKivoMultiDBDD : public TCustomMultiDD {
 // ";", taken exactly as it stands, spaces included; an empty name (";;", or a ";" at the end)
 // counts too, and fails. With the dataset's controls disabled, every row from the first is put
 // into edit state, each named field in turn is read, looked up and written back (a text without
-// translation is written back as it was), and the row is posted, also when nothing changed. The
-// dataset is left past its last row. The dictionary loads on the first lookup if it has not.
+// translation is written back as it was; a null value is left null), and the row is posted, also
+// when nothing changed. The dataset is left past its last row. The dictionary loads on the first
+// lookup if it has not.
 //
 // Does nothing, and touches no row, when no dictionary is registered as `dd_name` (letter case
 // ignored; also when the core is not initialised) or `field_names` is empty.

@@ -149,9 +149,10 @@ using Table = std::vector<std::vector<std::string>>;
 
 TEST_P(ReplaceDataSetContentTest, TranslatesTheNamedFieldsOfEveryRow) {
   ReplaceDataSetContent(*products_, "Title;Remark", "fruit", "1252");
-  // Only sequence number "0" is used; unknown texts are written back as they were.
+  // Only sequence number "0" is used; unknown texts are written back as they were, and a null
+  // value stays null rather than becoming an empty text.
   EXPECT_EQ(TableText(*products_),
-            (Table{{"1", "Apfel", "rot"}, {"2", "Birne", "green"}, {"3", "Plum", ""}}));
+            (Table{{"1", "Apfel", "rot"}, {"2", "Birne", "green"}, {"3", "Plum", "<null>"}}));
   EXPECT_EQ(posts_, 3);
   EXPECT_EQ(products_->State(), dsBrowse);
   EXPECT_FALSE(products_->ControlsDisabled());
