@@ -687,5 +687,22 @@ TEST(ReplaceList, KeepsEveryObjectAcrossGrowth) {
   EXPECT_TRUE(list.Contains(objects[1].get()));
 }
 
+// Reserving room moves what was entered into the larger table; a reserve below the count
+// changes nothing, and entering more than was reserved still grows the list.
+TEST(ReplaceList, ReserveKeepsWhatWasEntered) {
+  std::vector<std::unique_ptr<TComponent>> objects;
+  for (int i = 0; i < 700; ++i) objects.push_back(std::make_unique<TComponent>(nullptr));
+  TReplaceList list;
+  for (int i = 0; i < 100; ++i) list.Add(objects[static_cast<size_t>(i)].get());
+  list.Reserve(500);
+  list.Reserve(10);
+  EXPECT_EQ(list.Count(), 100);
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(list.Contains(objects[static_cast<size_t>(i)].get()));
+  EXPECT_FALSE(list.Contains(objects[100].get()));
+  for (const auto& object : objects) list.Add(object.get());
+  EXPECT_EQ(list.Count(), 700);
+  for (const auto& object : objects) EXPECT_TRUE(list.Contains(object.get()));
+}
+
 }  // namespace
 }  // namespace kivo
