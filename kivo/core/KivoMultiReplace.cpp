@@ -183,6 +183,8 @@ void TReplaceList::Add(const TObject* object) {
 void TReplaceList::Grow() { Rehash(std::max<size_t>(64, slots_.size() * 2)); }
 
 void TReplaceList::Reserve(size_t count) {
+  // Past what a vector of slots can hold the hint is useless: Add grows as it needs.
+  if (count > slots_.max_size() / 2) return;
   size_t size = std::max<size_t>(64, slots_.size());
   while (size / 2 < count) size *= 2;
   if (size > slots_.size()) Rehash(size);

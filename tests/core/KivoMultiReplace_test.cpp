@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -696,6 +697,7 @@ TEST(ReplaceList, ReserveKeepsWhatWasEntered) {
   for (int i = 0; i < 100; ++i) list.Add(objects[static_cast<size_t>(i)].get());
   list.Reserve(500);
   list.Reserve(10);
+  list.Reserve(SIZE_MAX);  // beyond any table: ignored
   EXPECT_EQ(list.Count(), 100);
   for (int i = 0; i < 100; ++i) EXPECT_TRUE(list.Contains(objects[static_cast<size_t>(i)].get()));
   EXPECT_FALSE(list.Contains(objects[100].get()));
