@@ -1,6 +1,7 @@
 #include "kivo/core/KivoMultiReplace.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 
@@ -44,8 +45,13 @@ class THandlerCache {
   // The handler of `cls` (null when none), from `storage`.
   TClassMethodProc Find(const TMultiClassMethodStorage* storage, TClass cls) {
     if (storage != storage_) return Lookup(storage, cls);  // the registry was replaced
+    // A form holds few classes: most lookups end in the small table, keyed by the class's
+    // address; the map keeps every class met, for those that share a slot.
+    TRecent& recent = recent_[(reinterpret_cast<uintptr_t>(cls) >> 4) % kRecent];
+    if (recent.cls == cls) return recent.proc;
     auto [it, added] = procs_.try_emplace(cls, nullptr);
     if (added) it->second = Lookup(storage, cls);
+    recent = TRecent{cls, it->second};
     return it->second;
   }
 
@@ -55,7 +61,14 @@ class THandlerCache {
   }
 
  private:
+  struct TRecent {
+    TClass cls = nullptr;
+    TClassMethodProc proc = nullptr;
+  };
+  static constexpr size_t kRecent = 32;
+
   const TMultiClassMethodStorage* storage_;  // not owned; the registry at the walk's start
+  std::array<TRecent, kRecent> recent_{};    // the last class met per slot, with its handler
   std::unordered_map<TClass, TClassMethodProc> procs_;
 };
 
@@ -90,6 +103,9 @@ void RunSteps(TCustomMultiDD& dd, TObject* object, const Settings& s, TReplaceSt
   if (steps == TReplaceSteps::kSelf) return;
   if (s.ReplaceOwned()) {
     if (auto* component = As<TComponent>(object)) {
+      // Every component it owns is entered, those they own too; their count is known here.
+      list.Reserve(static_cast<size_t>(list.Count()) +
+                   static_cast<size_t>(component->ComponentCount()) + 1);
       dd.ReplaceComOwned(component, s.CodePage(), s.SeqNo(), s.Font(), s.ReplaceFont(), query,
                          list);
     }
@@ -164,8 +180,18 @@ void TReplaceList::Add(const TObject* object) {
   }
 }
 
-void TReplaceList::Grow() {
-  std::vector<const TObject*> old(std::max<size_t>(64, slots_.size() * 2), nullptr);
+void TReplaceList::Grow() { Rehash(std::max<size_t>(64, slots_.size() * 2)); }
+
+void TReplaceList::Reserve(size_t count) {
+  // Past what a vector of slots can hold the hint is useless: Add grows as it needs.
+  if (count > slots_.max_size() / 2) return;
+  size_t size = std::max<size_t>(64, slots_.size());
+  while (size / 2 < count) size *= 2;
+  if (size > slots_.size()) Rehash(size);
+}
+
+void TReplaceList::Rehash(size_t size) {
+  std::vector<const TObject*> old(size, nullptr);
   old.swap(slots_);
   for (const TObject* object : old) {
     if (object != nullptr) slots_[Slot(object)] = object;

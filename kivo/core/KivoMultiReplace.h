@@ -79,6 +79,9 @@ class TReplaceList {
   bool Contains(const TObject* object) const;
   // Enters `object`; entering it again changes nothing.
   void Add(const TObject* object);
+  // Makes room for `count` objects in all, so that entering that many does not grow the list
+  // on the way; a hint, never a limit.
+  void Reserve(size_t count);
   // The number of objects entered.
   int Count() const { return static_cast<int>(count_); }
   // Forgets every object.
@@ -90,6 +93,8 @@ class TReplaceList {
   // one per object.
   size_t Slot(const TObject* object) const;
   void Grow();
+  // Moves every entry into a table of `size` slots (a power of two, more than twice the count).
+  void Rehash(size_t size);
 
   std::vector<const TObject*> slots_;  // not owned, never dereferenced
   size_t count_ = 0;

@@ -1,6 +1,7 @@
 #include "kivo/rtl/StrUtils.h"
 
 #include <array>
+#include <cstring>
 #include <limits>
 
 #include "kivo/rtl/Exceptions.h"
@@ -125,7 +126,10 @@ int CompareText(std::string_view s1, std::string_view s2) {
 }
 
 bool SameText(std::string_view s1, std::string_view s2) {
-  return s1.size() == s2.size() && CompareText(s1, s2) == 0;
+  if (s1.size() != s2.size()) return false;
+  // Names are mostly looked up as they were spelled: equal bytes settle it without folding.
+  if (s1.empty() || std::memcmp(s1.data(), s2.data(), s1.size()) == 0) return true;
+  return CompareText(s1, s2) == 0;
 }
 
 size_t HashText(std::string_view s) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -685,6 +686,24 @@ TEST(ReplaceList, KeepsEveryObjectAcrossGrowth) {
   EXPECT_FALSE(list.Contains(objects[0].get()));
   list.Add(objects[1].get());
   EXPECT_TRUE(list.Contains(objects[1].get()));
+}
+
+// Reserving room moves what was entered into the larger table; a reserve below the count
+// changes nothing, and entering more than was reserved still grows the list.
+TEST(ReplaceList, ReserveKeepsWhatWasEntered) {
+  std::vector<std::unique_ptr<TComponent>> objects;
+  for (int i = 0; i < 700; ++i) objects.push_back(std::make_unique<TComponent>(nullptr));
+  TReplaceList list;
+  for (int i = 0; i < 100; ++i) list.Add(objects[static_cast<size_t>(i)].get());
+  list.Reserve(500);
+  list.Reserve(10);
+  list.Reserve(SIZE_MAX);  // beyond any table: ignored
+  EXPECT_EQ(list.Count(), 100);
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(list.Contains(objects[static_cast<size_t>(i)].get()));
+  EXPECT_FALSE(list.Contains(objects[100].get()));
+  for (const auto& object : objects) list.Add(object.get());
+  EXPECT_EQ(list.Count(), 700);
+  for (const auto& object : objects) EXPECT_TRUE(list.Contains(object.get()));
 }
 
 }  // namespace

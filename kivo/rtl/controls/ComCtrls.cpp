@@ -340,8 +340,12 @@ TTreeNodes::~TTreeNodes() = default;
 const std::vector<TTreeNode*>& TTreeNodes::Flat() const {
   if (!flat_valid_) {
     flat_.clear();
-    // Pre-order walk with an explicit stack of (list, next position).
-    std::vector<std::pair<const TNodeList*, size_t>> stack{{&roots_, 0}};
+    flat_.reserve(roots_.size());  // at least
+    // Pre-order walk with an explicit stack of (list, next position). The stack keeps its room
+    // per thread: a walk over many small trees builds each one's order without allocating it.
+    thread_local std::vector<std::pair<const TNodeList*, size_t>> stack;
+    stack.clear();
+    stack.emplace_back(&roots_, 0);
     while (!stack.empty()) {
       auto& [list, pos] = stack.back();
       if (pos == list->size()) {

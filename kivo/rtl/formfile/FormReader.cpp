@@ -4,7 +4,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "kivo/rtl/Collection.h"
 #include "kivo/rtl/OnFailure.h"
@@ -138,23 +138,37 @@ bool IsPlainlyDataModule(const TFormObject& root) {
   return !HasVisualObject(root, 0);
 }
 
+// The path of a property as messages name it: the prefix of the object it belongs to (a
+// collection item's `Columns[0].`, say) and the name as the file gives it. Spelled out only for
+// a message or a value that keeps it.
+struct TFullPath {
+  const std::string& prefix;
+  std::string_view name;
+
+  std::string Str() const {
+    std::string full;
+    full.reserve(prefix.size() + name.size());
+    full += prefix;
+    full += name;
+    return full;
+  }
+};
+
 class Loader {
  public:
   Loader(TComponent& root, const TFormReadOptions& options) : root_(root), options_(options) {}
 
-  // Reads `obj` into the root; on failure destroys every component created here.
-  void Run(const TFormObject& obj, bool created_root) {
+  // Reads `obj` into the root; on failure destroys every component created here. The objects
+  // nested in `obj` are released as soon as they have been read (their values are copied where
+  // they are kept), so that a large form's tree does not outlive its use.
+  void Run(TFormObject& obj, bool created_root) {
     OnFailure undo([&] {
       // Components created by this read go; a created root takes them with it.
       if (created_root) return;
       for (auto it = created_.rbegin(); it != created_.rend(); ++it) delete *it;
       // Components that stay (the root, inherited ones) leave the loading state without
       // running what their own Loaded would do.
-      for (TComponent* c : loaded_) {
-        if (created_set_.count(c) == 0) {
-          c->TComponent::Loaded();
-        }
-      }
+      for (TComponent* c : staying_) c->TComponent::Loaded();
     });
     ReadRoot(obj);
     ResolveFixups();
@@ -169,8 +183,8 @@ class Loader {
       }
     }
     // What the writer would write for a restricted component now, to tell later changes from
-    // the values the read gave it.
-    for (TComponent* c : loaded_) {
+    // the values the read gave it. Only components that were restricted when read can be.
+    for (TComponent* c : restricted_) {
       detail::TFormExtra& extra = detail::FormExtraOf(*c);
       if (extra.restricted) extra.loaded = detail::UnrestrictedProperties(root_, *c);
     }
@@ -215,7 +229,7 @@ class Loader {
         SPropertyFailed, {message, path, Describe(c), options_.file_name, std::to_string(line)}));
   }
 
-  void ReadRoot(const TFormObject& obj) {
+  void ReadRoot(TFormObject& obj) {
     if (options_.designing) root_.SetDesigning(true);
     if (!obj.name.empty() && obj.name != root_.Name()) {
       try {
@@ -224,61 +238,89 @@ class Loader {
         Fail(e.Message(), obj.line);
       }
     }
+    staying_.push_back(&root_);
     root_.BeginLoading();
     loaded_.push_back(&root_);
-    Remember(root_, obj);
-    ReadBody(obj, root_, root_, 0);
+    Remember(root_, obj, root_unknown_);
+    ReadBody(obj, root_, root_unknown_, root_, 0);
   }
 
-  // The TUnknownClass side of `c`, or null.
-  TUnknownClass* UnknownOf(TComponent& c) const {
-    if (&c == &root_) return root_unknown_;
-    const auto found = created_set_.find(&c);
-    return found != created_set_.end() ? found->second : dynamic_cast<TUnknownClass*>(&c);
+  // The components this read created, as a set; built when first asked for, then kept up to
+  // date (only inherited blocks ask).
+  const std::unordered_set<const TComponent*>& CreatedSet() {
+    if (!created_set_) {
+      created_set_ =
+          std::make_unique<std::unordered_set<const TComponent*>>(created_.begin(), created_.end());
+    }
+    return *created_set_;
   }
 
-  // Keeps the block's keyword, place and property names with `c`, for the writer.
-  void Remember(TComponent& c, const TFormObject& obj) {
+  // Lists `c` as created by this read.
+  void Created(TComponent* c) {
+    created_.push_back(c);
+    if (created_set_) created_set_->insert(c);
+  }
+
+  // Keeps the block's keyword, place and property names with `c`, for the writer. `unknown` is
+  // the TUnknownClass side of `c` as this read knows it (null for a class the read created by
+  // its registered name).
+  void Remember(TComponent& c, const TFormObject& obj, const TUnknownClass* unknown) {
     detail::TFormExtra& extra = detail::FormExtraOf(c);
-    extra.keyword = obj.keyword != "object" ? obj.keyword : std::string();
+    const bool plain = obj.keyword == "object";
+    if (plain) {
+      extra.keyword.clear();
+    } else {
+      extra.keyword = obj.keyword;
+    }
     extra.sequence = sequence_++;
     extra.read.clear();
+    extra.read.reserve(obj.properties.size());
     for (const auto& p : obj.properties) extra.read.push_back(p.name);
-    extra.restricted = obj.keyword != "object" || UnknownOf(c) != nullptr;
+    extra.restricted = !plain || unknown != nullptr;
+    if (extra.restricted) restricted_.push_back(&c);
   }
 
-  // Reads the properties and nested objects of `comp`, whose names are looked up in `scope`
-  // (the nearest enclosing inline frame, or the root). An inline frame is the scope of its own
-  // properties and owns the components declared inside it.
-  void ReadBody(const TFormObject& obj, TComponent& comp, TComponent& scope, int depth) {
+  // Reads the properties and nested objects of `comp` (whose TUnknownClass side, as this read
+  // knows it, is `unknown`), whose names are looked up in `scope` (the nearest enclosing inline
+  // frame, or the root). An inline frame is the scope of its own properties and owns the
+  // components declared inside it. Each nested object is released once it has been read.
+  void ReadBody(TFormObject& obj, TComponent& comp, TUnknownClass* unknown, TComponent& scope,
+                int depth) {
     TComponent& inner = obj.keyword == "inline" ? comp : scope;
     TComponent* const outer_scope = scope_;
     scope_ = &inner;
-    ApplyProperties(obj.properties, comp, comp, "");
+    ApplyProperties(obj.properties, comp, comp, std::string());
     scope_ = outer_scope;
-    for (const TFormObject& child : obj.children) ReadChild(child, comp, inner, depth + 1);
+    for (TFormObject& child : obj.children) {
+      ReadChild(child, comp, unknown, inner, depth + 1);
+      const TFormObject done = std::move(child);
+    }
   }
 
-  void ReadChild(const TFormObject& obj, TComponent& parent, TComponent& scope, int depth) {
+  void ReadChild(TFormObject& obj, TComponent& parent, TUnknownClass* parent_unknown,
+                 TComponent& scope, int depth) {
     if (depth > kMaxFormDepth) Fail(SObjectsTooDeep, obj.line);
     // An inherited block describes a component its scope (the root, or the inline frame around
     // it) already has from its ancestor; one that this read created is not the ancestor's, and a
     // second block naming it is a second component of that name.
     if (obj.keyword == "inherited" && !obj.name.empty()) {
       if (TComponent* existing = scope.FindComponent(obj.name);
-          existing != nullptr && created_set_.count(existing) == 0) {
+          existing != nullptr && CreatedSet().count(existing) == 0) {
         if (!ClassMatches(*existing, obj.class_name)) {
           Fail(FormatMessage(SInheritedMismatch, {Describe(existing), obj.class_name}), obj.line);
         }
+        staying_.push_back(existing);
         existing->BeginLoading();
         loaded_.push_back(existing);
-        Remember(*existing, obj);
-        ReadBody(obj, *existing, scope, depth);
+        auto* const unknown = dynamic_cast<TUnknownClass*>(existing);
+        Remember(*existing, obj, unknown);
+        ReadBody(obj, *existing, unknown, scope, depth);
         return;
       }
     }
     TClass cls = FindClass(obj.class_name);
     TComponent* child = nullptr;
+    TUnknownClass* child_unknown = nullptr;
     if (cls != nullptr && cls->InheritsFrom(TComponent::StaticClass())) {
       if (!cls->CanCreateComponent()) {
         Fail(FormatMessage(SForObject,
@@ -286,15 +328,14 @@ class Loader {
              obj.line);
       }
       child = cls->CreateComponent(&scope);
-      created_.push_back(child);
-      created_set_.emplace(child, nullptr);
+      Created(child);
     } else if (cls != nullptr || options_.strict) {
       Fail(ClassError(cls != nullptr ? SClassNotComponent : SClassNotFound, obj), obj.line);
     } else {
       Report(TFormKept::kClass, ClassError(SClassNotFound, obj), obj.line, obj.class_name);
       auto keep = [&](auto* unknown) -> TComponent* {
-        created_.push_back(unknown);
-        created_set_.emplace(unknown, unknown);
+        Created(unknown);
+        child_unknown = unknown;
         unknown->SetOriginalClassName(obj.class_name);
         return unknown;
       };
@@ -317,20 +358,20 @@ class Loader {
     }
     child->BeginLoading();
     loaded_.push_back(child);
-    Remember(*child, obj);
+    Remember(*child, obj, child_unknown);
     try {
       child->SetParentComponent(&parent);
     } catch (const Exception& e) {
       Fail(FormatMessage(SPlacingFailed, {e.Message(), Describe(child), Describe(&parent)}),
            obj.line);
     }
-    if (auto* u = UnknownOf(parent)) {
-      u->AddNested(child);
+    if (parent_unknown != nullptr) {
+      parent_unknown->AddNested(child);
     } else if (&parent != &root_ && !Lists(parent, child)) {
       // The enclosing component did not take it: remember where it was read, for the writer.
       detail::FormExtraOf(*child).nested_in = std::make_unique<detail::TNestedInLink>(&parent);
     }
-    ReadBody(obj, *child, scope, depth);
+    ReadBody(obj, *child, child_unknown, scope, depth);
   }
 
   // True when an object of an unknown class is a control: it has a position, a size or nested
@@ -371,15 +412,15 @@ class Loader {
       if (twice) {
         Fail(FormatMessage(SDuplicateProperty, {prefix + p.name, Describe(&comp)}), p.line);
       }
-      Apply(target, comp, prefix, p.name, p.value, p.line, 0);
+      Apply(target, comp, TFullPath{prefix, p.name}, p.name, p.value, p.line, 0);
     }
   }
 
   // Keeps a property this reader cannot apply (lenient mode), or refuses it (strict mode) with
   // `strict_format` (its %s: the path `full`, then the component, which a format may leave out).
-  void Keep(TPersistent& target, TComponent& comp, const std::string& rel_path,
-            const TFormValue& value, int line, const char* strict_format, const std::string& full) {
-    const std::string message = FormatMessage(strict_format, {full, Describe(&comp)});
+  void Keep(TPersistent& target, TComponent& comp, std::string_view rel_path,
+            const TFormValue& value, int line, const char* strict_format, const TFullPath& full) {
+    const std::string message = FormatMessage(strict_format, {full.Str(), Describe(&comp)});
     if (options_.strict) Fail(message, line);
     Report(strict_format == SUnknownProperty ? TFormKept::kProperty : TFormKept::kValue, message,
            line);
@@ -390,13 +431,15 @@ class Loader {
     detail::FormExtraOf(target).properties.push_back(std::move(p));
   }
 
-  void Apply(TPersistent& target, TComponent& comp, const std::string& prefix,
-             const std::string& path, const TFormValue& value, int line, int depth) {
+  // Applies the property `path` of `target` (the rest of `full` once the objects on the way
+  // have been entered).
+  void Apply(TPersistent& target, TComponent& comp, const TFullPath& full, std::string_view path,
+             const TFormValue& value, int line, int depth) {
     if (depth > kMaxFormDepth) Fail(SPathTooDeep, line);
-    const std::string full = prefix + path;
     const size_t dot = path.find('.');
-    const std::string head = path.substr(0, dot);
-    const std::string rest = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+    const std::string_view head = path.substr(0, dot);
+    const std::string_view rest =
+        dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
     const TPropInfo* prop = target.ClassType()->FindProperty(head);
     if (prop == nullptr || (prop->owner == TComponent::StaticClass() && prop->name == "Name")) {
       if (rest.empty() && ApplyDefined(target, comp, full, head, value, line)) return;
@@ -412,7 +455,7 @@ class Loader {
           prop->kind == TPropKind::kCollection) {
         auto* sub = As<TPersistent>(prop->get_object(target));
         if (sub != nullptr) {
-          Apply(*sub, comp, prefix + head + ".", rest, value, line, depth + 1);
+          Apply(*sub, comp, full, rest, value, line, depth + 1);
           return;
         }
       }
@@ -420,16 +463,16 @@ class Loader {
       return;
     }
     try {
-      ApplyValue(target, comp, *prop, prefix, path, value, line);
+      ApplyValue(target, comp, *prop, full, path, value, line);
     } catch (const EFormFileError&) {
       throw;
     } catch (const Exception& e) {
-      FailIn(e.Message(), full, &comp, line);
+      FailIn(e.Message(), full.Str(), &comp, line);
     }
   }
 
-  bool ApplyDefined(TPersistent& target, TComponent& comp, const std::string& full,
-                    const std::string& name, const TFormValue& value, int line) {
+  bool ApplyDefined(TPersistent& target, TComponent& comp, const TFullPath& full,
+                    std::string_view name, const TFormValue& value, int line) {
     DefinedFinder finder(name);
     target.DefineProperties(finder);
     if (!finder.found_binary && !finder.found_strings) return false;
@@ -461,13 +504,13 @@ class Loader {
     } catch (const EFormFileError&) {
       throw;
     } catch (const Exception& e) {
-      FailIn(e.Message(), full, &comp, line);
+      FailIn(e.Message(), full.Str(), &comp, line);
     }
     return true;
   }
 
   void ApplyStrings(TPersistent& target, TComponent& comp, const TPropInfo& prop,
-                    const std::string& full, const std::string& path, const TFormValue& value,
+                    const TFullPath& full, std::string_view path, const TFormValue& value,
                     int line) {
     if (value.kind != TFormValue::kList) {
       Keep(target, comp, path, value, line, SStringListExpected, full);
@@ -488,19 +531,17 @@ class Loader {
         strings->Assign(&list);
       }
     } catch (const Exception& e) {
-      FailIn(e.Message(), full, &comp, line);
+      FailIn(e.Message(), full.Str(), &comp, line);
     }
   }
 
-  void Mismatch(TPersistent& target, TComponent& comp, const std::string& full,
-                const std::string& path, const TFormValue& value, int line) {
+  void Mismatch(TPersistent& target, TComponent& comp, const TFullPath& full, std::string_view path,
+                const TFormValue& value, int line) {
     Keep(target, comp, path, value, line, SInvalidValue, full);
   }
 
   void ApplyValue(TPersistent& target, TComponent& comp, const TPropInfo& prop,
-                  const std::string& prefix, const std::string& path, const TFormValue& value,
-                  int line) {
-    const std::string full = prefix + path;
+                  const TFullPath& full, std::string_view path, const TFormValue& value, int line) {
     const bool read_only = prop.IsReadOnly();
     switch (prop.kind) {
       case TPropKind::kInteger: {
@@ -577,7 +618,8 @@ class Loader {
         if (SameText(value.text, "nil")) {
           prop.set_object(target, nullptr);
         } else {
-          fixups_.push_back(Fixup{&target, &prop, &comp, scope_, full, path, value.text, line});
+          fixups_.push_back(Fixup{&target, &prop, &comp, scope_, full.Str(), std::string(path),
+                                  value.text, line});
         }
         return;
       case TPropKind::kEvent: {
@@ -592,7 +634,7 @@ class Loader {
         if (method == nullptr) {
           if (dynamic_cast<TUnknownClass*>(&root_) == nullptr) {
             const std::string message = FormatMessage(
-                SMethodNotFound, {value.text, root_.ClassName(), full, Describe(&comp)});
+                SMethodNotFound, {value.text, root_.ClassName(), full.Str(), Describe(&comp)});
             if (options_.strict) Fail(message, line);
             Report(TFormKept::kMethod, message, line);
           }
@@ -612,10 +654,15 @@ class Loader {
           return Mismatch(target, comp, full, path, value, line);
         }
         coll->Clear();
+        const std::string base = full.Str();
+        std::string item_prefix;
         for (const TFormValue::Properties& item_props : value.collection) {
           TCollectionItem* item = coll->Add();
-          ApplyProperties(item_props, *item, comp,
-                          full + "[" + std::to_string(item->Index()) + "].");
+          item_prefix = base;
+          item_prefix += '[';
+          item_prefix += std::to_string(item->Index());
+          item_prefix += "].";
+          ApplyProperties(item_props, *item, comp, item_prefix);
         }
         return;
       }
@@ -625,7 +672,7 @@ class Loader {
       case TPropKind::kObject:
         return Mismatch(target, comp, full, path, value, line);
     }
-    Fail(FormatMessage(SReadOnlyProperty, {full, Describe(&comp)}), line);
+    Fail(FormatMessage(SReadOnlyProperty, {full.Str(), Describe(&comp)}), line);
   }
 
   // The component `name` seen from `scope`: the scope itself or one it owns, else the same in
@@ -701,11 +748,12 @@ class Loader {
   TComponent* scope_ = nullptr;  // while properties are read: where their references are looked up
   int sequence_ = 0;             // the next block's place in the file
   std::vector<TComponent*> created_;  // owned by the root; in creation order
-  // The same, for finding, each with its TUnknownClass side when it is of a class the platform
-  // does not know (a cross-cast is costly where every component is asked).
-  std::unordered_map<const TComponent*, TUnknownClass*> created_set_;
+  // The same, for finding; built when first needed (see CreatedSet).
+  std::unique_ptr<std::unordered_set<const TComponent*>> created_set_;
   TUnknownClass* root_unknown_ = dynamic_cast<TUnknownClass*>(&root_);
-  std::vector<TComponent*> loaded_;  // the root, then created_
+  std::vector<TComponent*> loaded_;      // the root, then created_
+  std::vector<TComponent*> staying_;     // those of loaded_ that this read did not create
+  std::vector<TComponent*> restricted_;  // those of loaded_ that were restricted when read
   std::vector<Fixup> fixups_;
 };
 

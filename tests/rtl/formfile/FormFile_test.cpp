@@ -615,6 +615,30 @@ TEST(FormReaderTest, InheritedBlocksDescribeComponentsTheRootHas) {
   }
 }
 
+// The reader learns which components it created only when an inherited block asks; one that
+// asks before the others are created must still see them. A failed read into a root destroys
+// what it created and takes the components that stay out of the loading state.
+TEST(FormReaderTest, InheritedBlockAfterAnAncestorsOneStillSeesWhatTheReadCreated) {
+  TFilerTestForm form(nullptr);
+  auto* base = new TRecorder(&form);
+  base->SetName("Base");
+  const std::string text =
+      "object FilerForm1: TFilerTestForm\n"
+      "  inherited Base: TRecorder\n"
+      "  end\n"
+      "  inherited B: TRecorder\n"
+      "  end\n"
+      "  inherited B: TRecorder\n"
+      "  end\n"
+      "end\n";
+  EXPECT_TRUE(Raises<EFormFileError>([&] { ReadFormInto(form, text, Strict()); },
+                                     "A component named B already exists at Test.dfm:6"));
+  ASSERT_EQ(form.ComponentCount(), 1);
+  EXPECT_EQ(form.Components(0), base);
+  EXPECT_FALSE(base->ComponentState().Contains(csLoading));
+  EXPECT_FALSE(form.ComponentState().Contains(csLoading));
+}
+
 TEST(FormReaderTest, LenientModeKeepsWhatItDoesNotKnow) {
   const std::string text =
       "object Foreign: TVendorMainForm\n"
