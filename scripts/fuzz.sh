@@ -19,7 +19,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(dd_readers dd_registry_file writer_roundtrip form_syntax form_reader form_into)
+all_targets=(dd_readers dd_registry_file writer_roundtrip form_syntax form_reader form_into db_tables)
 mode=${1:-replay}
 seconds=30
 targets=("${all_targets[@]}")
@@ -49,6 +49,9 @@ seeds() {
   case $t in
     form_*)
       cp examples/forms/*.dfm fuzz/seeds/forms/* "$dir"/
+      ;;
+    db_*)
+      cp fuzz/seeds/tables/* "$dir"/
       ;;
     *)
       cp examples/dictionaries/* examples/forms/*.kt? examples/forms/*.kbf \
