@@ -90,7 +90,8 @@ check_diff() {
 translate German "Dokumentverwaltung" 100 --use German
 echo "-- the German form against the original: only translated strings differ"
 grep -c '^>' "$work/German.diff" | sed 's/$/ lines differ, each in its string only; the first ones:/'
-grep '^[<>]' "$work/German.diff" | head -n 12
+# (sed reads to the end: grep would die of SIGPIPE when head stops reading, failing the pipeline.)
+grep '^[<>]' "$work/German.diff" | sed -n '1,12p'
 # French and Spanish: dictionary files given to the tool, in the DFM flavour and in binary.
 translate French "Gestionnaire de documents" 6 --dict "$forms/French.ktf"
 translate Spanish "Gestor de documentos" 6 --dict "$forms/Spanish.kbf"
