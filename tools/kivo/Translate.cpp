@@ -19,11 +19,14 @@
 #include "kivo/core/KivoMultiClassMethod.h"
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/core/KivoMultiReplacer.h"
+#include "kivo/db/KivoMultiDBDD.h"
+#include "kivo/db/KivoMultiDBDDReader.h"
 #include "kivo/rtl/ClassModel.h"
 #include "kivo/rtl/Exceptions.h"
 #include "kivo/rtl/StrUtils.h"
 #include "kivo/rtl/Stream.h"
 #include "kivo/rtl/controls/ActnList.h"
+#include "kivo/rtl/db/DB.h"
 #include "kivo/rtl/formfile/FormFile.h"
 #include "kivo/rtl/formfile/FormPatch.h"
 #include "tools/kivo/Commands.h"
@@ -331,6 +334,9 @@ class TDictionaryNames {
 
   // The dictionary in messages: its file in quotes, as the command line or the form names it,
   // or "the dictionary "Italian" stored in "Main.dfm"".
+  // True for a dictionary that the command line gave.
+  bool Given(const TCustomMultiDD& dictionary) const { return given_.contains(&dictionary); }
+
   std::string Describe(const TCustomMultiDD& dictionary) const {
     const auto it = given_.find(&dictionary);
     if (it != given_.end()) return '"' + it->second + '"';
@@ -384,6 +390,8 @@ struct TDictionarySource {
   std::string bytes;
   std::string reader_id;
   std::string code_page_field;
+  // A database --dict: its query, which lives as long as the command line's dictionaries.
+  TDataSet* dataset = nullptr;
 };
 
 TDictionarySource SourceOf(const TCustomMultiDD& dictionary, const TDictionaryNames& names) {
@@ -398,6 +406,10 @@ TDictionarySource SourceOf(const TCustomMultiDD& dictionary, const TDictionaryNa
     std::error_code ec;
     source.readable = fs::is_regular_file(source.file_name, ec);
     source.reader_id = file->DDReaderID();
+  } else if (const auto* database = As<TKivoMultiDBDD>(&dictionary);
+             database != nullptr && database->DataSet() != nullptr && names.Given(dictionary)) {
+    source.readable = true;
+    source.dataset = database->DataSet();
   } else if (const auto* stored = As<TKivoMultiStreamDD>(&dictionary)) {
     source.readable = true;
     source.stored = true;
@@ -408,10 +420,30 @@ TDictionarySource SourceOf(const TCustomMultiDD& dictionary, const TDictionaryNa
   return source;
 }
 
+// The index of the first field of `reader` named `name` (letter case ignored), or -1.
+int FieldIndexOf(IDataRead& reader, const std::string& name) {
+  for (int i = 0; i < reader._GetFieldCount(); ++i)
+    if (AnsiSameText(reader._GetFieldName(i), name)) return i;
+  return -1;
+}
+
 // The number of records of each code page in `source`, read again.
 // Throws: what reading it raises, naming the dictionary.
 std::map<std::string, int> CodePagesOf(const TDictionarySource& source) {
   std::map<std::string, int> code_pages;
+  if (source.dataset != nullptr) {
+    try {
+      TDBDDReader reader(*source.dataset);
+      const int field = FieldIndexOf(reader, source.code_page_field);
+      TControlsScope controls(reader);
+      for (reader._First(); !reader._Eof(); reader._Next())
+        ++code_pages[field >= 0 ? reader._GetFieldValue(field) : std::string()];
+    } catch (Exception& e) {
+      e.SetMessage(FormatMessage(SInDictionary, {e.Message(), source.description}));
+      throw;
+    }
+    return code_pages;
+  }
   try {
     const TStreamDDReaderClass& kind = GetDDReaderClass(source.reader_id);
     std::unique_ptr<TCustomStreamDDReader> reader;

@@ -206,6 +206,12 @@ TEST_F(Database, LookupInfoAndTranslateReadATable) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, from_file.out);
   }
+  // A code page the table has no record of is told as for a file.
+  const RunResult other =
+      Run({"translate", "{dir}/Main.dfm", "--codepage", "1252", "--dict", db, "--table", "German"});
+  EXPECT_EQ(other.status, 0);
+  EXPECT_EQ(other.err, Expand("kivo: warning: \"sqlite:{dir}/app.db\" has no record for code "
+                              "page \"1252\" (it has 936); give --codepage\n"));
   // The default name of a database --dict is its file's name without extension.
   const RunResult named = Run({"translate", "{dir}/Main.dfm", "--codepage", "936", "--dict", db,
                                "--table", "German", "--use", "app"});
