@@ -169,9 +169,9 @@ void CompareWritten(IDataRead& source, const std::string& source_name,
   back.SetParam(1, TFieldData(after));
   back.Open();
   TDBDDReader rows(back);
-  std::vector<int> columns;
-  for (int i = 0; i < source._GetFieldCount(); ++i)
-    columns.push_back(FieldIndex(rows, source._GetFieldName(i)));
+  std::vector<int> columns(static_cast<size_t>(std::max(source._GetFieldCount(), 0)));
+  for (size_t i = 0; i < columns.size(); ++i)
+    columns[i] = FieldIndex(rows, source._GetFieldName(static_cast<int>(i)));
 
   TControlsScope controls(source);
   int records = 0, read = 0;
@@ -241,9 +241,9 @@ void WriteInTransaction(IDataRead& source, const std::string& source_name,
     target.Open();
     // SaveDataToDataSet writes a null value as the empty text; the row is mended before it is
     // stored, while the source stands on the record it came from.
-    std::vector<TField*> partners;
-    for (int i = 0; i < source._GetFieldCount(); ++i)
-      partners.push_back(target.FindField(source._GetFieldName(i)));
+    std::vector<TField*> partners(static_cast<size_t>(std::max(source._GetFieldCount(), 0)));
+    for (size_t i = 0; i < partners.size(); ++i)
+      partners[i] = target.FindField(source._GetFieldName(static_cast<int>(i)));
     target.BeforePost = [&source, &partners](TDataSet*) {
       for (size_t i = 0; i < partners.size(); ++i)
         if (partners[i] != nullptr && source._FieldIsNull(static_cast<int>(i)))

@@ -249,6 +249,19 @@ TEST_F(Database, ATableWithRowsIsRefusedUnlessAppendedToOrReplaced) {
             "1|File|936|NULL|Datei|new\n2|Say \"hi\"|936||50%\r\nmore|new\n");
 }
 
+TEST_F(Database, TablesCopyWithinADatabaseAndBetweenDatabases) {
+  WriteFile("example.ktc", kExampleCSV);
+  const std::string x = "sqlite:" + Path("x.db");
+  ExpectConvert(Path("example.ktc"), x);
+  const RunResult lookup = Run({"lookup", x, "File", "--codepage", "936"});
+  EXPECT_EQ(lookup.out, "Datei\n");
+  // Within one database the query reads while the other table is written, on one connection.
+  ExpectConvert(x, x, {"--query", "SELECT * FROM dictionary ORDER BY rowid", "--table", "copy"});
+  ExpectConvert(x, "sqlite:" + Path("y.db"), {"--table", "copy"});
+  ExpectConvert("sqlite:" + Path("y.db"), Path("back.ktc"), {"--table", "copy"});
+  EXPECT_EQ(ReadFile("back.ktc"), kExampleCSV);
+}
+
 TEST_F(Database, AFailureAtAnyRowLeavesTheTableAsItWas) {
   // Three records; a row of the table already holds the key of record `n`, which the table's
   // UNIQUE constraint refuses.
