@@ -319,6 +319,8 @@ TSQLiteConnection* OpenConnection(TComponent& owner, const TDatabaseEndpoint& en
   connection->SetDatabaseName(endpoint.location);
   connection->SetBusyTimeout(DatabaseBusyTimeout());
   connection->Open();
+  // A database that is only read cannot be changed by a statement given to read it.
+  if (must_exist) connection->Execute("PRAGMA query_only = 1");
   return connection;
 }
 
@@ -326,6 +328,7 @@ TSQLiteQuery* OpenSelection(TComponent& owner, TSQLiteConnection& connection,
                             const TDatabaseEndpoint& endpoint,
                             const TDatabaseSelection& selection) {
   auto* query = new TSQLiteQuery(&owner);
+  query->SetName("Dictionary");  // for SQLite's messages
   AboutFile(endpoint.location, [&] {
     std::string sql = selection.query;
     if (sql.empty()) {
@@ -392,6 +395,7 @@ void WriteDatabase(IDataRead& source, const std::string& source_name,
     if (reading->Selection().query.empty() && SameText(reading->Selection().table, table))
       throw Exception(FormatMessage(SReadWhileWriting, {Quoted(table), file_name}));
     connection = &reading->Connection();
+    connection->Execute("PRAGMA query_only = 0");
   } else {
     std::error_code ec;
     const bool existed = fs::exists(file_name, ec);

@@ -111,7 +111,8 @@ std::string ChooseDictionarySource(const CommandLine& line, const std::string& n
 std::string QuotedIdentifier(const std::string& name);
 
 // Opens the database of `endpoint` as a connection owned by `owner`. A database that must exist
-// and does not is not created.
+// and does not is not created; it is opened to be read, and its connection refuses to write
+// (PRAGMA query_only) until WriteDatabase borrows it.
 // Throws: EDatabaseError SDatabaseNotFound; the connection's errors ("Cannot open database
 // "x.db": file is not a database").
 TSQLiteConnection* OpenConnection(TComponent& owner, const TDatabaseEndpoint& endpoint,

@@ -370,6 +370,16 @@ TEST_F(Database, ErrorsAreOneLineNamingTheTableOrTheFile) {
        1,
        "kivo: no such column: nope (in \"SELECT nope FROM dictionary\") in "
        "\"{dir}/x.db\"\n"},
+      {"a statement that is no query",
+       {"convert", db, "{dir}/out.ktc", "--query", "DELETE FROM dictionary"},
+       1,
+       "kivo: Query Dictionary: the statement returns no rows (in \"DELETE FROM dictionary\") in "
+       "\"{dir}/x.db\"\n"},
+      {"a query that would write",
+       {"lookup", db, "File", "--query", "DELETE FROM dictionary RETURNING *"},
+       1,
+       "kivo: attempt to write a readonly database (in \"DELETE FROM dictionary RETURNING *\") "
+       "in \"{dir}/x.db\"\n"},
       {"a value its column's type refuses",
        {"lookup", "sqlite:{dir}/typed.db", "File"},
        1,
@@ -414,6 +424,7 @@ TEST_F(Database, ErrorsAreOneLineNamingTheTableOrTheFile) {
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.err, Expand(row.err));
   }
+  EXPECT_EQ(Rows("x.db", "SELECT count(*) FROM dictionary"), "2\n");
   EXPECT_FALSE(fs::exists(Path("none.db")));
   EXPECT_FALSE(fs::exists(Path("out.ktc")));
 }
