@@ -268,5 +268,23 @@ TEST_P(ReplaceDataSetContentTest, AReadOnlyDataSetFailsAtTheFirstRowUnchanged) {
   EXPECT_EQ(TableText(*products_), before);
 }
 
+TEST_P(ReplaceDataSetContentTest, ADictionaryThatFailsToLoadStopsTheRunAtTheFirstLookup) {
+  TDataSet* broken =
+      Make(kDictionaryColumns, {{"Apple"s, "1252"s, "0"s, "A"s}, {"Apple"s, "1252"s, "0"s, "B"s}},
+           "Broken");
+  auto* dd = new TKivoMultiDBDD(&owner_);
+  dd->SetDDName("Broken");
+  dd->SetDataSet(broken);
+  EXPECT_TRUE(
+      Raises<EHashList>([&] { ReplaceDataSetContent(*products_, "Title", "Broken", "1252"); },
+                        "Duplicate hash list entry: Apple\t1252\t0"));
+  EXPECT_EQ(products_->State(), dsEdit);
+  EXPECT_EQ(products_->RecNo(), 1);
+  EXPECT_EQ(products_->FieldByName("Title")->AsString(), "Apple");
+  EXPECT_FALSE(products_->ControlsDisabled());
+  EXPECT_FALSE(broken->ControlsDisabled());
+  EXPECT_EQ(posts_, 0);
+}
+
 }  // namespace
 }  // namespace kivo
