@@ -644,6 +644,14 @@ TEST(SQLiteForm, ConnectionAndQueryOpenOnceTheFormIsRead) {
     EXPECT_EQ(dataset->Connection(), db);
     EXPECT_EQ(dataset->RecordCount(), 3);
     EXPECT_EQ(dataset->FieldByName("DDKey")->AsString(), "&File");
+    // Written back: the states and the statement, no defaults; and it reads back the same.
+    const std::string written = WriteForm(*module);
+    EXPECT_NE(written.find("    Connected = True\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("    Active = True\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("      'FROM dict ORDER BY DDKey')\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find("BusyTimeout"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Unidirectional"), std::string::npos) << written;
+    EXPECT_EQ(WriteForm(*ReadForm(written, options)), written);
   }
   fs::remove_all(pattern);
 }
