@@ -185,6 +185,21 @@ TEST_F(Database, LookupInfoAndTranslateReadATable) {
                              "  \"936\": 2 records\n"
                              "duplicate hash keys: none\n"));
 
+  // A query without a field a dictionary needs is described, then refused.
+  const RunResult partial =
+      Run({"info", db, "--query", "SELECT DDKey, DisplayValue FROM German WHERE 0"});
+  EXPECT_EQ(partial.status, 1);
+  EXPECT_EQ(partial.out, Expand("dictionary: \"sqlite:{dir}/app.db\"\n"
+                                "query: \"SELECT DDKey, DisplayValue FROM German WHERE 0\"\n"
+                                "fields: \"DDKey\", \"DisplayValue\"\n"
+                                "missing fields: \"CodePage\", \"SeqNo\"\n"
+                                "records announced: 0\n"
+                                "records: 0\n"
+                                "code pages: 0\n"
+                                "duplicate hash keys: none\n"));
+  EXPECT_EQ(partial.err, Expand("kivo: \"sqlite:{dir}/app.db\" has no field \"CodePage\", which a "
+                                "dictionary needs (its fields: \"DDKey\", \"DisplayValue\")\n"));
+
   WriteFile("Main.dfm",
             "object MainForm: TForm\n"
             "  Caption = 'File'\n"
