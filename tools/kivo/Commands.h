@@ -37,12 +37,14 @@ const std::vector<TCommand>& Commands();
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // kivo convert IN OUT [--from ID] [--to ID] [--codepage CP] [--charset NAME] [--untranslated]
-// [--fuzzy] [--obsolete] [--force]: reads IN — a dictionary of a registered reader, a PO file or
-// ordinary CSV (Formats.h) — and writes OUT in its format, through a temporary file in OUT's
-// folder that is read back and compared, and replaces OUT only when both agree. Refuses a source
-// from which nothing could be read unless forced, and what OUT's format cannot carry. What a PO
-// source left out is said on `err`. A bar on standard error shows the progress of a large
-// source on a terminal.
+// [--fuzzy] [--obsolete] [--force] [--table NAME] [--query SQL] [--append | --replace]: reads IN —
+// a dictionary of a registered reader, a PO file, ordinary CSV (Formats.h) or a database table or
+// query (sqlite:FILE, Database.h) — and writes OUT in its format, through a temporary file in
+// OUT's folder that is read back and compared, and replaces OUT only when both agree; a table OUT
+// is written in one transaction that is committed only when the rows read back as meant. Refuses a
+// source from which nothing could be read unless forced, and what OUT's format cannot carry. What a
+// PO source left out is said on `err`. A bar on standard error shows the progress of a large source
+// on a terminal.
 int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // kivo extract FORM... -o TEMPLATE [--codepage CP] [--seqno S] [--charset NAME] [--to ID]
@@ -51,16 +53,17 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
 // that replaces TEMPLATE only when complete.
 int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// kivo lookup DICT KEY [--codepage CP] [--seqno S] [--reader ID] [--exit-status]: writes the
+// kivo lookup DICT KEY [--codepage CP] [--seqno S] [--reader ID] [--exit-status]
+// [--table NAME | --query SQL]: writes the
 // translation of KEY (KEY itself when there is none) and a newline. With --exit-status the exit
 // status tells whether DICT has a record for KEY: 0 when it has, 1 when it has not, 2 on an error
 // or a misuse.
 int RunLookup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// kivo info DICT [--reader ID]: writes the fields, the announced and the actual record count,
-// the records per code page and the duplicated hash keys of a dictionary file (each list capped
-// at 20 entries), then loads it; a file that does not load fails with the loading error after
-// its description.
+// kivo info DICT [--reader ID] [--table NAME | --query SQL]: writes the fields, the announced and
+// the actual record count, the records per code page and the duplicated hash keys of a dictionary
+// file or database table (each list capped at 20 entries), then loads it; one that does not load
+// fails with the loading error after its description.
 int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // kivo check DICT... [--codepage CP] [--seqno S] [--strict] [--reader ID] [--form FORM]...: reads
@@ -70,13 +73,14 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // kivo translate FORM [-o OUT] [--codepage CP] [--seqno S] [--dict FILE[=NAME]]... [--use NAME]
-// [--reader ID] [--list] [--strict] [--verbose | --quiet]: reads the form file FORM with the
-// given dictionaries registered, lets its own replacers translate it or walks it with one
-// dictionary, and writes the translated form, or the list of texts that changed, to `out` or to
-// OUT (replaced only when complete). The form is read and translated in its own folder, so that
-// relative file names in it are relative to it; the working directory is restored afterwards.
-// Warnings ("kivo: warning: …" on `err`, exit status unchanged) tell of a dictionary without
-// records for the code page, of a run that changed no text and of what lenient reading kept.
+// [--reader ID] [--list] [--strict] [--verbose | --quiet] [--table NAME | --query SQL]: reads the
+// form file FORM with the given dictionaries (files, or database tables: sqlite:FILE) registered,
+// lets its own replacers translate it or walks it with one dictionary, and writes the translated
+// form, or the list of texts that changed, to `out` or to OUT (replaced only when complete). The
+// form is read and translated in its own folder, so that relative file names in it are relative to
+// it; the working directory is restored afterwards. Warnings ("kivo: warning: …" on `err`, exit
+// status unchanged) tell of a dictionary without records for the code page, of a run that changed
+// no text and of what lenient reading kept.
 int RunTranslate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace kivo::tool

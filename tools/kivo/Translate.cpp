@@ -19,11 +19,14 @@
 #include "kivo/core/KivoMultiClassMethod.h"
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/core/KivoMultiReplacer.h"
+#include "kivo/db/KivoMultiDBDD.h"
+#include "kivo/db/KivoMultiDBDDReader.h"
 #include "kivo/rtl/ClassModel.h"
 #include "kivo/rtl/Exceptions.h"
 #include "kivo/rtl/StrUtils.h"
 #include "kivo/rtl/Stream.h"
 #include "kivo/rtl/controls/ActnList.h"
+#include "kivo/rtl/db/DB.h"
 #include "kivo/rtl/formfile/FormFile.h"
 #include "kivo/rtl/formfile/FormPatch.h"
 #include "tools/kivo/Commands.h"
@@ -40,7 +43,7 @@ constexpr const char* kTranslateUsage =
     "usage: kivo translate FORM [-o OUT] [--codepage CP] [--seqno S] [--dict FILE[=NAME]]...\n"
     "                      [--use NAME] [--reader ID] [--list] [--normalize]\n"
     "                      [--form-charset NAME] [--strict] [--verbose | --quiet]\n"
-    "                      [--texts FILE]...\n"
+    "                      [--texts FILE]... [--table NAME | --query SQL]\n"
     "\n"
     "Reads the form file FORM, translates it as an application would, and writes the\n"
     "translated form, or with --list the texts that changed, to standard output or to OUT.\n"
@@ -68,6 +71,11 @@ constexpr const char* kTranslateUsage =
     "  --dict FILE[=NAME]  register the dictionary file FILE as NAME (default: the file's name\n"
     "                      without its extension), for the walk and for the form's replacers;\n"
     "                      may be repeated. A FILE whose name holds '=' needs the =NAME.\n"
+    "                      sqlite:FILE is a table of the SQLite database FILE, named by\n"
+    "                      default as FILE without its extension\n"
+    "  --table NAME        the table of every database --dict (default: dictionary)\n"
+    "  --query SQL         the SELECT statement whose rows are the records of every database\n"
+    "                      --dict, instead of a table\n"
     "  --use NAME          walk with the dictionary registered as NAME, a --dict one or one of\n"
     "                      the form's own\n"
     "  --reader ID         the format of every --dict file: KivoTextCSV, KivoTextDFM or\n"
@@ -326,6 +334,9 @@ class TDictionaryNames {
 
   // The dictionary in messages: its file in quotes, as the command line or the form names it,
   // or "the dictionary "Italian" stored in "Main.dfm"".
+  // True for a dictionary that the command line gave.
+  bool Given(const TCustomMultiDD& dictionary) const { return given_.contains(&dictionary); }
+
   std::string Describe(const TCustomMultiDD& dictionary) const {
     const auto it = given_.find(&dictionary);
     if (it != given_.end()) return '"' + it->second + '"';
@@ -379,6 +390,8 @@ struct TDictionarySource {
   std::string bytes;
   std::string reader_id;
   std::string code_page_field;
+  // A database --dict: its query, which lives as long as the command line's dictionaries.
+  TDataSet* dataset = nullptr;
 };
 
 TDictionarySource SourceOf(const TCustomMultiDD& dictionary, const TDictionaryNames& names) {
@@ -393,6 +406,10 @@ TDictionarySource SourceOf(const TCustomMultiDD& dictionary, const TDictionaryNa
     std::error_code ec;
     source.readable = fs::is_regular_file(source.file_name, ec);
     source.reader_id = file->DDReaderID();
+  } else if (const auto* database = As<TKivoMultiDBDD>(&dictionary);
+             database != nullptr && database->DataSet() != nullptr && names.Given(dictionary)) {
+    source.readable = true;
+    source.dataset = database->DataSet();
   } else if (const auto* stored = As<TKivoMultiStreamDD>(&dictionary)) {
     source.readable = true;
     source.stored = true;
@@ -403,10 +420,30 @@ TDictionarySource SourceOf(const TCustomMultiDD& dictionary, const TDictionaryNa
   return source;
 }
 
+// The index of the first field of `reader` named `name` (letter case ignored), or -1.
+int FieldIndexOf(IDataRead& reader, const std::string& name) {
+  for (int i = 0; i < reader._GetFieldCount(); ++i)
+    if (AnsiSameText(reader._GetFieldName(i), name)) return i;
+  return -1;
+}
+
 // The number of records of each code page in `source`, read again.
 // Throws: what reading it raises, naming the dictionary.
 std::map<std::string, int> CodePagesOf(const TDictionarySource& source) {
   std::map<std::string, int> code_pages;
+  if (source.dataset != nullptr) {
+    try {
+      TDBDDReader reader(*source.dataset);
+      const int field = FieldIndexOf(reader, source.code_page_field);
+      TControlsScope controls(reader);
+      for (reader._First(); !reader._Eof(); reader._Next())
+        ++code_pages[field >= 0 ? reader._GetFieldValue(field) : std::string()];
+    } catch (Exception& e) {
+      e.SetMessage(FormatMessage(SInDictionary, {e.Message(), source.description}));
+      throw;
+    }
+    return code_pages;
+  }
   try {
     const TStreamDDReaderClass& kind = GetDDReaderClass(source.reader_id);
     std::unique_ptr<TCustomStreamDDReader> reader;
@@ -628,12 +665,13 @@ int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream&
 
 int RunTranslate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandLine line;
-  const std::string error = ParseCommandLine(
-      args,
-      {{"FORM"},
-       {"-o", "--codepage", "--seqno", "--dict", "--use", "--reader", "--form-charset", "--texts"},
-       {"--list", "--normalize", "--strict", "--verbose", "--quiet"}},
-      line);
+  const std::string error =
+      ParseCommandLine(args,
+                       {{"FORM"},
+                        {"-o", "--codepage", "--seqno", "--dict", "--use", "--reader",
+                         "--form-charset", "--texts", "--table", "--query"},
+                        {"--list", "--normalize", "--strict", "--verbose", "--quiet"}},
+                       line);
   if (!error.empty()) return UsageError(err, "translate", error);
   if (line.help) {
     out << kTranslateUsage;
@@ -666,14 +704,25 @@ int RunTranslate(const std::vector<std::string>& args, std::ostream& out, std::o
       std::string given;
       std::string problem = ParseDictionary(value, file, given);
       file.given = given;
-      if (problem.empty() && !ChooseReaderID(line, "--reader", given, file.reader_id))
+      if (problem.empty() && !file.database &&
+          !ChooseReaderID(line, "--reader", given, file.reader_id))
         problem = FormatMessage(SUnknownFormat, {given, "--reader"});
+      file.selection.table = line.Option("--table", kDefaultTable);
+      file.selection.query = line.Option("--query");
       for (const TDictionaryFile& other : request.dictionaries)
         if (problem.empty() && AnsiSameText(other.name, file.name))
           problem = FormatMessage(SDictionaryTwice, {file.name});
       if (!problem.empty()) return UsageError(err, "translate", problem);
       request.dictionaries.push_back(std::move(file));
     }
+    const bool any_database =
+        std::any_of(request.dictionaries.begin(), request.dictionaries.end(),
+                    [](const TDictionaryFile& file) { return file.database.has_value(); });
+    for (const char* option : {"--table", "--query"})
+      if (line.options.contains(option) && !any_database)
+        return UsageError(err, "translate", FormatMessage(SDatabaseOnly, {option, "--dict"}));
+    if (line.options.contains("--table") && line.options.contains("--query"))
+      return UsageError(err, "translate", STableAndQuery);
     request.rules = ReadTextRules(line.Values("--texts"));
     return Translate(request, out, err);
   } catch (const std::bad_alloc&) {
