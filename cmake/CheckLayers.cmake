@@ -12,6 +12,7 @@ set(layers
   "kivo/rtl/dbcontrols|kivo/rtl,kivo/rtl/controls,kivo/rtl/db,kivo/rtl/dbcontrols"
   "kivo/rtl/sqlite|kivo/rtl,kivo/rtl/db,kivo/rtl/sqlite"
   "kivo/core|kivo/rtl,kivo/rtl/controls,kivo/core"
+  "kivo/db|kivo/rtl,kivo/rtl/controls,kivo/rtl/db,kivo/rtl/dbcontrols,kivo/core,kivo/db"
   "kivo/formtexts|kivo/rtl,kivo/rtl/controls,kivo/rtl/formfile,kivo/core,kivo/formtexts")
 set(failures "")
 foreach(layer ${layers})

@@ -11,6 +11,7 @@
 #include "kivo/core/KivoMultiClassMethod.h"
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/core/Version.h"
+#include "kivo/db/KivoDB.h"
 #include "kivo/formtexts/KeptTexts.h"
 #include "kivo/formtexts/TextRules.h"
 #include "kivo/rtl/ClassModel.h"
@@ -118,6 +119,7 @@ int main() {
             kivo::KivoHash("abc") == 3354;
 
   kivo::TKivoCore core;
+  kivo::TKivoDB db;  // the database library's classes and grid handler, on the core
   // The handlers beyond the standard set, and those of the texts the reader keeps.
   kivo::RegisterMoreClassMethods(*kivo::KivoClassMethodStorage);
   kivo::RegisterKeptTexts(kivo::TTextRules::Default());

@@ -1,0 +1,69 @@
+#include "kivo/db/KivoMultiDBDDReader.h"
+
+#include <cstddef>
+
+#include "kivo/rtl/Stream.h"
+#include "kivo/rtl/db/DB.h"
+
+namespace kivo {
+
+KIVO_DESCRIBE_CLASS(TDBDDReader) {}
+
+TDBDDReader::TDBDDReader(TDataSet& dataset) : dataset_(&dataset) {}
+
+void TDBDDReader::_First() { dataset_->First(); }
+
+void TDBDDReader::_Next() { dataset_->Next(); }
+
+bool TDBDDReader::_Eof() { return dataset_->Eof(); }
+
+int TDBDDReader::_GetFieldCount() { return dataset_->FieldCount(); }
+
+int TDBDDReader::_GetRecordCount() { return dataset_->RecordCount(); }
+
+int TDBDDReader::_GetRecordNo() { return dataset_->RecNo(); }
+
+const std::string& TDBDDReader::_GetFieldName(int index) {
+  return dataset_->Fields().Fields(index)->FieldName();
+}
+
+const std::string& TDBDDReader::_GetFieldValue(int index) {
+  return ValueOf(*dataset_->Fields().Fields(index), index);
+}
+
+const std::string& TDBDDReader::_GetFieldValue(const std::string& name) {
+  const TField* field = dataset_->FieldByName(name);
+  return ValueOf(*field, field->Index());
+}
+
+bool TDBDDReader::_FieldIsNull(int index) { return dataset_->Fields().Fields(index)->IsNull(); }
+
+bool TDBDDReader::_FieldIsNull(const std::string& name) {
+  return dataset_->FieldByName(name)->IsNull();
+}
+
+bool TDBDDReader::_FieldIsBlob(int index) { return dataset_->Fields().Fields(index)->IsBlob(); }
+
+bool TDBDDReader::_FieldIsBlob(const std::string& name) {
+  return dataset_->FieldByName(name)->IsBlob();
+}
+
+void TDBDDReader::_DisableControls() { dataset_->DisableControls(); }
+
+void TDBDDReader::_EnableControls() { dataset_->EnableControls(); }
+
+const std::string& TDBDDReader::ValueOf(const TField& field, int index) {
+  const auto slot = static_cast<size_t>(index);
+  if (slot >= values_.size()) values_.resize(slot + 1);
+  std::string& value = values_[slot];
+  if (const auto* blob = As<TBlobField>(&field)) {
+    TMemoryStream bytes;  // freed on every path
+    blob->SaveToStream(bytes);
+    value.assign(bytes.Bytes());
+  } else {
+    value = field.AsString();
+  }
+  return value;
+}
+
+}  // namespace kivo

@@ -1,0 +1,248 @@
+// The dataset writers: records appended to a dataset, and datasets written as dictionaries.
+#include "kivo/db/KivoMultiDBDDWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "db/DBTables.h"
+#include "kivo/core/KivoMultiDDReader.h"
+#include "kivo/db/KivoMultiDBDDReader.h"
+#include "kivo/rtl/Component.h"
+#include "kivo/rtl/Exceptions.h"
+#include "kivo/rtl/Stream.h"
+#include "kivo/rtl/db/DB.h"
+#include "kivo/rtl/db/MemDataSet.h"
+#include "support/Errors.h"
+#include "support/Examples.h"
+#include "support/FailingStream.h"
+
+namespace kivo {
+namespace {
+
+using testing::kDictionaryColumns;
+using testing::MakeTable;
+using testing::Raises;
+using testing::TableText;
+using namespace std::string_literals;
+using Table = std::vector<std::vector<std::string>>;
+
+// A CSV text dictionary with the four fields and three records; the second's display value has
+// a line break, the third's sequence number is null.
+const std::string kThreeRecords =
+    "\"DDKey\",\"CodePage\",\"SeqNo\",\"DisplayValue\",\r\n"
+    "\"File\",\"1252\",\"0\",\"Datei\",\r\n"
+    "\"Note\",\"1252\",\"0\",\"line 1%c%nline 2\",\r\n"
+    "\"Help\",\"936\",,\"Hilfe\",\r\n";
+
+class SaveDataToDataSetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    source_bytes_.WriteString(kThreeRecords);
+    // The names differ from the source's in letter case; Id is no source field; the display
+    // value is a memo.
+    target_ = MakeTable(&owner_,
+                        {{"Id", ftInteger},
+                         {"ddkey", ftString},
+                         {"CODEPAGE", ftString},
+                         {"seqno", ftString},
+                         {"DisplayVALUE", ftMemo}},
+                        {}, "Words");
+  }
+
+  TComponent owner_{nullptr};
+  TMemoryStream source_bytes_;
+  TMemDataSet* target_ = nullptr;
+};
+
+TEST_F(SaveDataToDataSetTest, AppendsEveryRecordByFieldName) {
+  TTextCSVStreamDDReader source(source_bytes_);
+  std::vector<double> percents;
+  std::vector<std::string> keys;
+  SaveDataToDataSet(*target_, source,
+                    [&](double percent, const std::vector<std::string>& record, bool& accept) {
+                      percents.push_back(percent);
+                      keys.push_back(record[0]);
+                      EXPECT_TRUE(accept);
+                    });
+  EXPECT_EQ(percents, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"File", "Note", "Help"}));
+  // Id is never written; a null source value arrives as the empty text.
+  EXPECT_EQ(TableText(*target_), (Table{{"<null>", "File", "1252", "0", "Datei"},
+                                        {"<null>", "Note", "1252", "0", "line 1\r\nline 2"},
+                                        {"<null>", "Help", "936", "", "Hilfe"}}));
+  EXPECT_TRUE(source._Eof());
+  EXPECT_EQ(target_->State(), dsBrowse);
+}
+
+TEST_F(SaveDataToDataSetTest, LeavesOutTheRecordsTheCallbackRefuses) {
+  TTextCSVStreamDDReader source(source_bytes_);
+  SaveDataToDataSet(*target_, source,
+                    [](double, const std::vector<std::string>& record, bool& accept) {
+                      accept = record[0] != "Note";
+                    });
+  const Table rows = TableText(*target_);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][1], "File");
+  EXPECT_EQ(rows[1][1], "Help");
+}
+
+TEST_F(SaveDataToDataSetTest, AppendsAKeyThatIsAlreadyThere) {
+  target_->AppendRecord({int64_t{7}, "File"s, "1252"s, "0"s, "Akte"s});
+  TTextCSVStreamDDReader source(source_bytes_);
+  SaveDataToDataSet(*target_, source, nullptr);
+  const Table rows = TableText(*target_);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"7", "File", "1252", "0", "Akte"}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"<null>", "File", "1252", "0", "Datei"}));
+}
+
+TEST_F(SaveDataToDataSetTest, BlobFieldsReceiveTheExactBytes) {
+  // From one dataset to another: zero bytes and line breaks pass unchanged, an empty blob and a
+  // null one both arrive empty.
+  const std::string bytes("A\0B\r\n", 5);
+  TMemDataSet* from = MakeTable(&owner_, {{"Key", ftString}, {"Data", ftBlob}},
+                                {{"a"s, bytes}, {"b"s, ""s}, {"c"s, {}}});
+  TMemDataSet* to = MakeTable(&owner_, {{"DATA", ftGraphic}, {"key", ftString}}, {});
+  TDBDDReader source(*from);
+  SaveDataToDataSet(*to, source, nullptr);
+  std::vector<std::string> data;
+  for (to->First(); !to->Eof(); to->Next()) data.push_back(to->FieldByName("data")->AsString());
+  EXPECT_EQ(data, (std::vector<std::string>{bytes, "", ""}));
+  EXPECT_FALSE(from->ControlsDisabled());
+}
+
+TEST_F(SaveDataToDataSetTest, RefusesASourceFieldWithoutPartnerBeforeTheFirstRow) {
+  TMemoryStream bytes;
+  bytes.WriteString(
+      "\"DDKey\",\"Remark\",\r\n"
+      "\"File\",\"x\",\r\n");
+  TTextCSVStreamDDReader source(bytes);
+  bool asked = false;
+  EXPECT_TRUE(Raises<EDatabaseError>(
+      [&] {
+        SaveDataToDataSet(*target_, source,
+                          [&](double, const std::vector<std::string>&, bool&) { asked = true; });
+      },
+      "Source field 'Remark' has no field of that name in dataset Words"));
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(target_->RecordCount(), 0);
+  EXPECT_EQ(target_->State(), dsBrowse);
+}
+
+TEST_F(SaveDataToDataSetTest, RefusesToAppendADataSetToItself) {
+  target_->AppendRecord({int64_t{1}, "File"s});
+  TDBDDReader source(*target_);
+  EXPECT_TRUE(Raises<EDatabaseError>([&] { SaveDataToDataSet(*target_, source, nullptr); },
+                                     "Dataset Words cannot receive its own rows while they are "
+                                     "read"));
+  EXPECT_EQ(target_->RecordCount(), 1);
+}
+
+TEST_F(SaveDataToDataSetTest, AFailureAtAnyRowKeepsThePostedRowsAndTheRowBeingFilled) {
+  const Table all = {{"<null>", "File", "1252", "0", "Datei"},
+                     {"<null>", "Note", "1252", "0", "line 1\r\nline 2"},
+                     {"<null>", "Help", "936", "", "Hilfe"}};
+  // The source is a dataset, so that its controls show the bracket.
+  TMemDataSet* from = MakeTable(&owner_, kDictionaryColumns,
+                                {{"File"s, "1252"s, "0"s, "Datei"s},
+                                 {"Note"s, "1252"s, "0"s, "line 1\r\nline 2"s},
+                                 {"Help"s, "936"s, {}, "Hilfe"s}});
+  for (int failing = 1; failing <= 3; ++failing) {
+    SCOPED_TRACE(failing);
+    target_->EmptyTable();
+    testing::RefusePostsAfter(*target_, failing - 1);
+    TDBDDReader source(*from);
+    EXPECT_TRUE(
+        Raises<Exception>([&] { SaveDataToDataSet(*target_, source, nullptr); }, "post refused"));
+    EXPECT_FALSE(from->ControlsDisabled());
+    EXPECT_EQ(from->RecNo(), failing);
+    // The failing row is still being inserted, with its values.
+    EXPECT_EQ(target_->State(), dsInsert);
+    EXPECT_EQ(target_->FieldByName("DDKey")->AsString(), all[failing - 1][1]);
+    target_->BeforePost = nullptr;
+    target_->Cancel();
+    EXPECT_EQ(TableText(*target_), Table(all.begin(), all.begin() + (failing - 1)));
+  }
+}
+
+// ---- The dataset as a dictionary file ----
+
+class SaveDataSetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The records of the example dictionary: a null sequence number, then an empty one.
+    table_ = MakeTable(
+        &owner_, kDictionaryColumns,
+        {{"File"s, "936"s, {}, "Datei"s}, {"Say \"hi\""s, "936"s, ""s, "50%\r\nmore"s}}, "Words");
+  }
+
+  TComponent owner_{nullptr};
+  TMemDataSet* table_ = nullptr;
+};
+
+TEST_F(SaveDataSetTest, WritesATextDictionaryFile) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "kivo_db_writer_test.ktc").string();
+  std::vector<double> percents;
+  SaveDataSetToTextFile(
+      *table_, path, EncodeTextCSVStr,
+      [&](double percent, const std::vector<std::string>&, bool&) { percents.push_back(percent); },
+      ',', '"');
+  TMemoryStream file;
+  file.LoadFromFile(path);
+  std::remove(path.c_str());
+  EXPECT_EQ(file.Bytes(), testing::kCsvExample);
+  EXPECT_EQ(percents, (std::vector<double>{0.5, 1.0}));
+  EXPECT_TRUE(table_->Eof());
+  EXPECT_FALSE(table_->ControlsDisabled());
+}
+
+TEST_F(SaveDataSetTest, HandsTheSeparatorAndTheQuoteToTheirCounterparts) {
+  TMemoryStream out;
+  SaveDataSetToTextStream(*table_, out, EncodeTextDFMStr, nullptr, ';', '\'');
+  TMemoryStream in;
+  in.WriteString(out.Bytes());
+  TTextDFMStreamDDReader reader(in, ';', '\'');
+  ASSERT_EQ(reader._GetFieldCount(), 4);
+  EXPECT_EQ(reader._GetFieldName(3), "DisplayValue");
+  reader._Next();
+  EXPECT_EQ(reader._GetFieldValue(0), "Say \"hi\"");
+  EXPECT_EQ(reader._GetFieldValue(3), "50%\r\nmore");
+  EXPECT_EQ(out.Bytes().substr(0, 8), "'DDKey';");
+}
+
+TEST_F(SaveDataSetTest, WritesABinaryDictionaryAtTheStreamsPosition) {
+  TMemoryStream out;
+  out.WriteString("head");
+  SaveDataSetToBinaryStream(*table_, out, nullptr);
+  EXPECT_EQ(out.Bytes(), "head" + testing::kBinaryExample);
+
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "kivo_db_writer_test.kbf").string();
+  SaveDataSetToBinaryFile(*table_, path, nullptr);
+  TMemoryStream file;
+  file.LoadFromFile(path);
+  std::remove(path.c_str());
+  EXPECT_EQ(file.Bytes(), testing::kBinaryExample);
+}
+
+TEST_F(SaveDataSetTest, AFailingDestinationReleasesTheDataSet) {
+  testing::FailingStream out("", testing::FailingStream::kNever, 0);
+  EXPECT_TRUE(Raises<EWriteError>([&] { SaveDataSetToBinaryStream(*table_, out, nullptr); },
+                                  "Stream write error"));
+  EXPECT_FALSE(table_->ControlsDisabled());
+  EXPECT_TRUE(Raises<EFCreateError>(
+      [&] {
+        SaveDataSetToTextFile(*table_, "/nonexistent/dir/x.ktc", EncodeTextCSVStr, nullptr, ',',
+                              '"');
+      },
+      "Cannot create file \"/nonexistent/dir/x.ktc\". No such file or directory"));
+  EXPECT_FALSE(table_->ControlsDisabled());
+}
+
+}  // namespace
+}  // namespace kivo

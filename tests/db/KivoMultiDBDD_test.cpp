@@ -1,0 +1,266 @@
+// The dataset dictionary and the translation of a dataset's contents.
+#include "kivo/db/KivoMultiDBDD.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "db/DBTables.h"
+#include "kivo/db/KivoDB.h"
+#include "kivo/rtl/Component.h"
+#include "kivo/rtl/Exceptions.h"
+#include "kivo/rtl/db/DB.h"
+#include "kivo/rtl/db/MemDataSet.h"
+#include "support/Errors.h"
+
+namespace kivo {
+namespace {
+
+using testing::kDictionaryColumns;
+using testing::MakeTable;
+using testing::Raises;
+using testing::TableText;
+using namespace std::string_literals;
+
+class DBDDTest : public ::testing::Test {
+ protected:
+  TKivoDB db_;
+  TComponent owner_{nullptr};
+};
+
+TEST_F(DBDDTest, LooksUpTheRowsOfItsDataSetAndLeavesItPastItsEnd) {
+  TMemDataSet* words = MakeTable(&owner_, kDictionaryColumns,
+                                 {{"File"s, "1252"s, "0"s, "Datei"s},
+                                  {"File"s, "936"s, "0"s, "Wenjian"s},
+                                  {"Empty"s, "1252"s, {}, ""s}});
+  words->First();
+  auto* dd = new TKivoMultiDBDD(&owner_);
+  dd->SetDDName("Main");
+  dd->SetDataSet(words);
+  int builds = 0;
+  dd->OnAfterBuildDD = [&](TObject*) { ++builds; };
+
+  EXPECT_EQ(KivoDDStorage->GetDisplayValue("main", "File", "1252", "0"), "Datei");
+  EXPECT_TRUE(dd->IsLoaded());
+  EXPECT_TRUE(words->Eof());
+  EXPECT_FALSE(words->ControlsDisabled());
+  EXPECT_EQ(dd->GetDisplayValue("File", "936", "0"), "Wenjian");
+  // A null sequence number is the empty one; an empty display value is an answer.
+  EXPECT_EQ(dd->GetDisplayValue("Empty", "1252", ""), "");
+  EXPECT_EQ(dd->GetDisplayValue("File", "1252", ""), "File");
+  EXPECT_EQ(builds, 1);
+}
+
+TEST_F(DBDDTest, FindsItsFieldsWhateverTheirLetterCase) {
+  TMemDataSet* words = MakeTable(
+      &owner_,
+      {{"ddkey", ftString}, {"CODEPAGE", ftString}, {"seqNo", ftString}, {"displayvalue", ftMemo}},
+      {{"Open"s, "1252"s, "0"s, "Offnen\r\n"s}});
+  auto* dd = new TKivoMultiDBDD(&owner_);
+  dd->SetDataSet(words);
+  EXPECT_EQ(dd->GetDisplayValue("Open", "1252", "0"), "Offnen\r\n");
+}
+
+TEST_F(DBDDTest, ReadsTheFieldsNamedByFieldsOption) {
+  TMemDataSet* words = MakeTable(
+      &owner_, {{"Id", ftInteger}, {"Source", ftString}, {"Lang", ftString}, {"Target", ftString}},
+      {{int64_t{1}, "Open"s, "1252"s, "Offnen"s}});
+  auto* dd = new TKivoMultiDBDD(&owner_);
+  dd->SetDataSet(words);
+  dd->SetUseDefaultFields(false);
+  dd->FieldsOption()->SetDDKeyField("source");
+  dd->FieldsOption()->SetCodePageField("lang");
+  dd->FieldsOption()->SetDisplayValueField("TARGET");
+  EXPECT_EQ(dd->GetDisplayValue("Open", "1252", ""), "Offnen");
+}
+
+TEST_F(DBDDTest, KeepsItsRecordsWhenItsDataSetIsDestroyed) {
+  TMemDataSet* words = MakeTable(&owner_, kDictionaryColumns, {{"File"s, "1252"s, "0"s, "Datei"s}});
+  auto* dd = new TKivoMultiDBDD(&owner_);
+  dd->SetDataSet(words);
+  EXPECT_EQ(dd->GetDisplayValue("File", "1252", "0"), "Datei");
+  delete words;
+  EXPECT_EQ(dd->DataSet(), nullptr);
+  EXPECT_EQ(dd->GetDisplayValue("File", "1252", "0"), "Datei");
+  // A load now has no dataset to read.
+  dd->ClearHashTable();
+  EXPECT_TRUE(Raises<EDatabaseError>([&] { dd->GetDisplayValue("File", "1252", "0"); },
+                                     "data dictionary: \"" + dd->DDName() + "\" has no dataset."));
+}
+
+TEST_F(DBDDTest, ADataSetAssignedLaterIsReadAtTheNextLoad) {
+  TMemDataSet* first = MakeTable(&owner_, kDictionaryColumns, {{"File"s, "1252"s, "0"s, "A"s}});
+  TMemDataSet* second = MakeTable(&owner_, kDictionaryColumns, {{"File"s, "1252"s, "0"s, "B"s}});
+  auto* dd = new TKivoMultiDBDD(&owner_);
+  dd->SetDataSet(first);
+  EXPECT_EQ(dd->GetDisplayValue("File", "1252", "0"), "A");
+  dd->SetDataSet(second);
+  EXPECT_EQ(dd->GetDisplayValue("File", "1252", "0"), "A");
+  dd->ClearHashTable();
+  EXPECT_EQ(dd->GetDisplayValue("File", "1252", "0"), "B");
+  // The first dataset still reports its end to the dictionary, which keeps the second.
+  delete first;
+  EXPECT_EQ(dd->DataSet(), second);
+}
+
+TEST_F(DBDDTest, AFailedLoadEnablesTheControlsAndLoadsAgainLater) {
+  TMemDataSet* words = MakeTable(&owner_, kDictionaryColumns,
+                                 {{"File"s, "1252"s, "0"s, "A"s}, {"File"s, "1252"s, "0"s, "B"s}});
+  auto* dd = new TKivoMultiDBDD(&owner_);
+  dd->SetDataSet(words);
+  EXPECT_TRUE(Raises<EHashList>([&] { dd->GetDisplayValue("File", "1252", "0"); },
+                                "Duplicate hash list entry: File\t1252\t0"));
+  EXPECT_FALSE(dd->IsLoaded());
+  EXPECT_FALSE(words->ControlsDisabled());
+}
+
+// ---- ReplaceDataSetContent ----
+
+class ReplaceDataSetContentTest : public DBDDTest {
+ protected:
+  void SetUp() override {
+    TMemDataSet* words = MakeTable(&owner_, kDictionaryColumns,
+                                   {{"Apple"s, "1252"s, "0"s, "Apfel"s},
+                                    {"Pear"s, "1252"s, "0"s, "Birne"s},
+                                    {"red"s, "1252"s, "0"s, "rot"s},
+                                    {"green"s, "1252"s, ""s, "GRUEN"s},
+                                    {"green"s, "1252"s, "1"s, "gruen1"s},
+                                    {"Plum"s, "936"s, "0"s, "Li"s}});
+    dd_ = new TKivoMultiDBDD(&owner_);
+    dd_->SetDDName("Fruit");
+    dd_->SetDataSet(words);
+    products_ = new testing::TWatchedTable(&owner_);
+    products_->SetName("Products");
+    testing::FillTable(*products_, {{"Id", ftInteger}, {"Title", ftString}, {"Remark", ftMemo}},
+                       {{int64_t{1}, "Apple"s, "red"s},
+                        {int64_t{2}, "Pear"s, "green"s},
+                        {int64_t{3}, "Plum"s, {}}});
+  }
+
+  TKivoMultiDBDD* dd_ = nullptr;
+  testing::TWatchedTable* products_ = nullptr;
+};
+
+using Table = std::vector<std::vector<std::string>>;
+
+TEST_F(ReplaceDataSetContentTest, TranslatesTheNamedFieldsOfEveryRow) {
+  ReplaceDataSetContent(*products_, "Title;Remark", "fruit", "1252");
+  // Only sequence number "0" is used; unknown texts are written back as they were.
+  EXPECT_EQ(TableText(*products_),
+            (Table{{"1", "Apfel", "rot"}, {"2", "Birne", "green"}, {"3", "Plum", ""}}));
+  EXPECT_EQ(products_->edits, 3);
+  EXPECT_EQ(products_->State(), dsBrowse);
+  EXPECT_FALSE(products_->ControlsDisabled());
+}
+
+TEST_F(ReplaceDataSetContentTest, LeavesTheDataSetPastItsLastRow) {
+  ReplaceDataSetContent(*products_, "Title", "Fruit", "936");
+  EXPECT_TRUE(products_->Eof());
+  EXPECT_EQ(TableText(*products_),
+            (Table{{"1", "Apple", "red"}, {"2", "Pear", "green"}, {"3", "Li", "<null>"}}));
+}
+
+TEST_F(ReplaceDataSetContentTest, DoesNothingWithoutADictionaryOrNames) {
+  const Table before = TableText(*products_);
+  for (const auto& [names, dd_name] :
+       std::vector<std::pair<std::string, std::string>>{{"Title", "Nowhere"}, {"", "Fruit"}}) {
+    SCOPED_TRACE(names + " " + dd_name);
+    products_->First();
+    ReplaceDataSetContent(*products_, names, dd_name, "1252");
+    EXPECT_EQ(products_->edits, 0);
+    EXPECT_EQ(products_->RecNo(), 1);
+    EXPECT_FALSE(dd_->IsLoaded());
+  }
+  EXPECT_EQ(TableText(*products_), before);
+}
+
+TEST_F(ReplaceDataSetContentTest, AnEmptyDataSetIsBracketedAndNotEdited) {
+  products_->EmptyTable();
+  TDataSource source(nullptr);
+  source.SetDataSet(products_);
+  int changes = 0;
+  source.OnDataChange = [&](TObject*) { ++changes; };
+  ReplaceDataSetContent(*products_, "Title", "Fruit", "1252");
+  EXPECT_EQ(products_->edits, 0);
+  EXPECT_FALSE(products_->ControlsDisabled());
+  EXPECT_EQ(changes, 1);  // the one change heard when the bracket closes
+}
+
+TEST_F(ReplaceDataSetContentTest, ANameThatIsNoFieldStopsTheRunInTheRow) {
+  struct Case {
+    std::string names, missing;
+    std::string title;  // the first row's Title afterwards
+  };
+  for (const Case& c : std::vector<Case>{{"Title;", "", "Apfel"},
+                                         {"Title;;Remark", "", "Apfel"},
+                                         {"Title; Remark", " Remark", "Apfel"},
+                                         {"Nope;Title", "Nope", "Apple"}}) {
+    SCOPED_TRACE(c.names);
+    products_->Cancel();
+    products_->First();
+    products_->Edit();
+    products_->FieldByName("Title")->SetAsString("Apple");
+    products_->Post();
+    products_->edits = 0;
+    EXPECT_TRUE(
+        Raises<EDatabaseError>([&] { ReplaceDataSetContent(*products_, c.names, "Fruit", "1252"); },
+                               "Field '" + c.missing + "' not found"));
+    EXPECT_EQ(products_->edits, 1);
+    EXPECT_EQ(products_->State(), dsEdit);
+    EXPECT_EQ(products_->RecNo(), 1);
+    EXPECT_EQ(products_->FieldByName("Title")->AsString(), c.title);
+    EXPECT_EQ(products_->FieldByName("Remark")->AsString(), "red");
+    EXPECT_FALSE(products_->ControlsDisabled());
+  }
+}
+
+TEST_F(ReplaceDataSetContentTest, AFailedPostAtAnyRowKeepsTheRowsBeforeIt) {
+  const Table original = TableText(*products_);
+  const Table translated = {{"1", "Apfel", "rot"}, {"2", "Birne", "green"}, {"3", "Plum", ""}};
+  for (int failing = 1; failing <= 3; ++failing) {
+    SCOPED_TRACE(failing);
+    testing::RefusePostsAfter(*products_, failing - 1);
+    EXPECT_TRUE(Raises<Exception>(
+        [&] { ReplaceDataSetContent(*products_, "Title;Remark", "Fruit", "1252"); },
+        "post refused"));
+    EXPECT_EQ(products_->State(), dsEdit);
+    EXPECT_EQ(products_->RecNo(), failing);
+    // The failing row holds its new texts, unposted.
+    EXPECT_EQ(products_->FieldByName("Title")->AsString(), translated[failing - 1][1]);
+    EXPECT_FALSE(products_->ControlsDisabled());
+    products_->Cancel();
+    products_->BeforePost = nullptr;
+    Table expected = original;
+    for (int r = 0; r < failing - 1; ++r) expected[r] = translated[r];
+    EXPECT_EQ(TableText(*products_), expected);
+    // Put the original texts back for the next round.
+    products_->First();
+    for (const auto& row : original) {
+      products_->Edit();
+      products_->FieldByName("Title")->SetAsString(row[1]);
+      if (row[2] == "<null>") {
+        products_->FieldByName("Remark")->Clear();
+      } else {
+        products_->FieldByName("Remark")->SetAsString(row[2]);
+      }
+      products_->Post();
+      products_->Next();
+    }
+    ASSERT_EQ(TableText(*products_), original);
+  }
+}
+
+TEST_F(ReplaceDataSetContentTest, AReadOnlyDataSetFailsAtTheFirstRowUnchanged) {
+  const Table before = TableText(*products_);
+  products_->SetReadOnly(true);
+  EXPECT_TRUE(
+      Raises<EDatabaseError>([&] { ReplaceDataSetContent(*products_, "Title", "Fruit", "1252"); },
+                             "Cannot modify a read-only dataset Products"));
+  EXPECT_EQ(products_->State(), dsBrowse);
+  EXPECT_FALSE(products_->ControlsDisabled());
+  EXPECT_EQ(TableText(*products_), before);
+}
+
+}  // namespace
+}  // namespace kivo
