@@ -7,7 +7,8 @@
 //                       AsString of each of the four fields
 //
 // Both read the same file, warm in the page cache. After the run the program prints the ratio
-// query / C API, which is what a dictionary load over a SQLite table costs beyond SQLite itself.
+// query / C API in CPU and in real time: what a pass of a dictionary load over a SQLite table
+// costs beyond SQLite itself.
 //
 //   build/default/bench/SQLite_bench [--benchmark_repetitions=N]
 #include <sqlite3.h>
@@ -45,7 +46,9 @@ const std::string& DatabasePath() {
 
 void BM_CApiLoop(benchmark::State& state) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  // Without the per-connection mutex, as TSQLiteConnection opens its handle.
+  if (sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
     state.SkipWithError("cannot open the database");
     sqlite3_close_v2(db);
     return;
@@ -97,18 +100,23 @@ void BM_UnidirectionalQuery(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
-// Keeps the real time of each benchmark (the median of its repetitions when there are some).
+// Keeps the real and the CPU time of each benchmark (the medians of its repetitions when there are
+// some). On a shared machine the CPU times compare better.
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      times[run.run_name.function_name] = run.GetAdjustedRealTime();
+      times[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;
+  struct TTimes {
+    double real = 0;
+    double cpu = 0;
+  };
+  std::map<std::string, TTimes> times;
 };
 
 }  // namespace
@@ -125,9 +133,13 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto api = reporter.times.find("CApiLoop");
   const auto query = reporter.times.find("UnidirectionalQuery");
-  if (api != reporter.times.end() && query != reporter.times.end() && api->second > 0) {
-    std::printf("\nUnidirectionalQuery / CApiLoop: %.2f (%.1f ms against %.1f ms for %d rows)\n",
-                query->second / api->second, query->second, api->second, kRows);
+  if (api != reporter.times.end() && query != reporter.times.end() && api->second.real > 0 &&
+      api->second.cpu > 0) {
+    std::printf(
+        "\nUnidirectionalQuery / CApiLoop for %d rows: %.2f in CPU time (%.0f ms against %.0f ms), "
+        "%.2f in real time (%.0f ms against %.0f ms)\n",
+        kRows, query->second.cpu / api->second.cpu, query->second.cpu, api->second.cpu,
+        query->second.real / api->second.real, query->second.real, api->second.real);
   }
   std::error_code ec;
   fs::remove_all(fs::path(DatabasePath()).parent_path(), ec);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/DBTables.h"
+#include "db/DataSetKinds.h"
 #include "kivo/rtl/Component.h"
 #include "kivo/rtl/Exceptions.h"
 #include "kivo/rtl/db/DB.h"
@@ -22,16 +23,21 @@ using testing::MakeTable;
 using testing::Raises;
 using namespace std::string_literals;
 
-class DBDDReaderTest : public ::testing::Test {
+// The cases that every kind of dataset answers alike.
+class DBDDReaderTest : public testing::DataSetKindTest {};
+INSTANTIATE_TEST_SUITE_P(Kinds, DBDDReaderTest, ::testing::ValuesIn(testing::AllDataSetKinds()),
+                         testing::DataSetKindName);
+
+// The cases that need a table of the test's own.
+class DBDDReaderMemTest : public ::testing::Test {
  protected:
   TComponent owner_{nullptr};
 };
 
-TEST_F(DBDDReaderTest, ReadsTheRowsInOrderAndMovesTheDataSet) {
-  TMemDataSet* table = MakeTable(&owner_, kDictionaryColumns,
-                                 {{"File"s, "1252"s, "0"s, "Datei"s},
-                                  {"Edit"s, "1252"s, "0"s, "Bearbeiten"s},
-                                  {"Help"s, "936"s, {}, "Hilfe"s}});
+TEST_P(DBDDReaderTest, ReadsTheRowsInOrderAndMovesTheDataSet) {
+  TDataSet* table = Make(kDictionaryColumns, {{"File"s, "1252"s, "0"s, "Datei"s},
+                                              {"Edit"s, "1252"s, "0"s, "Bearbeiten"s},
+                                              {"Help"s, "936"s, {}, "Hilfe"s}});
   TDBDDReader reader(*table);
   EXPECT_EQ(reader._GetFieldCount(), 4);
   EXPECT_EQ(reader._GetFieldName(0), "DDKey");
@@ -56,9 +62,9 @@ TEST_F(DBDDReaderTest, ReadsTheRowsInOrderAndMovesTheDataSet) {
   EXPECT_EQ(reader._GetFieldValue(0), "Help");
 }
 
-TEST_F(DBDDReaderTest, ValuesOfSeveralFieldsStayValidTogether) {
+TEST_P(DBDDReaderTest, ValuesOfSeveralFieldsStayValidTogether) {
   // The dictionary build holds the key, the code page and the sequence number at once.
-  TMemDataSet* table = MakeTable(&owner_, kDictionaryColumns, {{"File"s, "1252"s, "0"s, "D"s}});
+  TDataSet* table = Make(kDictionaryColumns, {{"File"s, "1252"s, "0"s, "D"s}});
   TDBDDReader reader(*table);
   reader._First();
   const std::string& key = reader._GetFieldValue(0);
@@ -68,8 +74,8 @@ TEST_F(DBDDReaderTest, ValuesOfSeveralFieldsStayValidTogether) {
   EXPECT_EQ(key + "|" + code_page + "|" + seq_no + "|" + value, "File|1252|0|D");
 }
 
-TEST_F(DBDDReaderTest, ReadsTheChangesOfTheDataSetAtTheMomentOfTheCall) {
-  TMemDataSet* table = MakeTable(&owner_, kDictionaryColumns, {{"File"s, "1252"s, "0"s, "D"s}});
+TEST_P(DBDDReaderTest, ReadsTheChangesOfTheDataSetAtTheMomentOfTheCall) {
+  TDataSet* table = Make(kDictionaryColumns, {{"File"s, "1252"s, "0"s, "D"s}});
   TDBDDReader reader(*table);
   reader._First();
   EXPECT_EQ(reader._GetFieldValue(3), "D");
@@ -81,13 +87,13 @@ TEST_F(DBDDReaderTest, ReadsTheChangesOfTheDataSetAtTheMomentOfTheCall) {
   table->Cancel();
 }
 
-TEST_F(DBDDReaderTest, BlobFieldsGiveTheirBytesUnchanged) {
+TEST_P(DBDDReaderTest, BlobFieldsGiveTheirBytesUnchanged) {
   const std::string bytes("A\0B", 3);
-  TMemDataSet* table = MakeTable(
-      &owner_, {{"Key", ftString}, {"Data", ftBlob}, {"Memo", ftMemo}, {"Picture", ftGraphic}},
-      {{"bytes"s, bytes, "line 1\r\nline 2\n"s, bytes},
-       {"empty"s, ""s, ""s, ""s},
-       {"null"s, {}, {}, {}}});
+  TDataSet* table =
+      Make({{"Key", ftString}, {"Data", ftBlob}, {"Memo", ftMemo}, {"Picture", ftGraphic}},
+           {{"bytes"s, bytes, "line 1\r\nline 2\n"s, bytes},
+            {"empty"s, ""s, ""s, ""s},
+            {"null"s, {}, {}, {}}});
   TDBDDReader reader(*table);
   struct Expected {
     std::string data, memo;
@@ -114,10 +120,9 @@ TEST_F(DBDDReaderTest, BlobFieldsGiveTheirBytesUnchanged) {
   EXPECT_TRUE(reader._Eof());
 }
 
-TEST_F(DBDDReaderTest, NullIsTheEmptyTextAndTheFlagTellsItFromAnEmptyValue) {
-  TMemDataSet* table =
-      MakeTable(&owner_, {{"Qty", ftInteger}, {"Name", ftString}, {"Ok", ftBoolean}},
-                {{{}, {}, {}}, {int64_t{0}, ""s, false}, {int64_t{-12}, "x"s, true}});
+TEST_P(DBDDReaderTest, NullIsTheEmptyTextAndTheFlagTellsItFromAnEmptyValue) {
+  TDataSet* table = Make({{"Qty", ftInteger}, {"Name", ftString}, {"Ok", ftBoolean}},
+                         {{{}, {}, {}}, {int64_t{0}, ""s, false}, {int64_t{-12}, "x"s, true}});
   struct Expected {
     std::string qty, name, ok;
     bool qty_null, name_null;
@@ -138,8 +143,8 @@ TEST_F(DBDDReaderTest, NullIsTheEmptyTextAndTheFlagTellsItFromAnEmptyValue) {
   }
 }
 
-TEST_F(DBDDReaderTest, ANameThatIsNoFieldRaisesTheFieldNotFoundError) {
-  TMemDataSet* table = MakeTable(&owner_, kDictionaryColumns, {{"File"s, "1252"s, "0"s, "D"s}});
+TEST_P(DBDDReaderTest, ANameThatIsNoFieldRaisesTheFieldNotFoundError) {
+  TDataSet* table = Make(kDictionaryColumns, {{"File"s, "1252"s, "0"s, "D"s}});
   TDBDDReader reader(*table);
   reader._First();
   EXPECT_TRUE(
@@ -153,7 +158,7 @@ TEST_F(DBDDReaderTest, ANameThatIsNoFieldRaisesTheFieldNotFoundError) {
       Raises<EListError>([&] { reader._GetFieldName(-1); }, "List index out of bounds (-1)"));
 }
 
-TEST_F(DBDDReaderTest, PassesOnTheCountsOfADataSetThatCannotCount) {
+TEST_F(DBDDReaderMemTest, PassesOnTheCountsOfADataSetThatCannotCount) {
   auto* table = new testing::TWatchedTable(&owner_);
   testing::FillTable(*table, kDictionaryColumns, {{"a"s}, {"b"s}});
   table->uncounted = true;
@@ -164,7 +169,7 @@ TEST_F(DBDDReaderTest, PassesOnTheCountsOfADataSetThatCannotCount) {
   EXPECT_EQ(reader._GetFieldValue(0), "a");
 }
 
-TEST_F(DBDDReaderTest, BracketsTheDataSetsControls) {
+TEST_F(DBDDReaderMemTest, BracketsTheDataSetsControls) {
   TMemDataSet* table = MakeTable(&owner_, kDictionaryColumns, {});
   TDBDDReader reader(*table);
   reader._First();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/DBTables.h"
+#include "db/DataSetKinds.h"
 #include "kivo/core/KivoMultiDDReader.h"
 #include "kivo/db/KivoMultiDBDDReader.h"
 #include "kivo/rtl/Component.h"
@@ -24,7 +25,6 @@ namespace kivo {
 namespace {
 
 using testing::kDictionaryColumns;
-using testing::MakeTable;
 using testing::Raises;
 using testing::TableText;
 using namespace std::string_literals;
@@ -38,27 +38,27 @@ const std::string kThreeRecords =
     "\"Note\",\"1252\",\"0\",\"line 1%c%nline 2\",\r\n"
     "\"Help\",\"936\",,\"Hilfe\",\r\n";
 
-class SaveDataToDataSetTest : public ::testing::Test {
+class SaveDataToDataSetTest : public testing::DataSetKindTest {
  protected:
   void SetUp() override {
     source_bytes_.WriteString(kThreeRecords);
-    // The names differ from the source's in letter case; Id is no source field; the display
-    // value is a memo.
-    target_ = MakeTable(&owner_,
-                        {{"Id", ftInteger},
-                         {"ddkey", ftString},
-                         {"CODEPAGE", ftString},
-                         {"seqno", ftString},
-                         {"DisplayVALUE", ftMemo}},
-                        {}, "Words");
+    target_ = Make(kTargetColumns, {}, "Words");
   }
 
-  TComponent owner_{nullptr};
+  // The names differ from the source's in letter case; Id is no source field; the display value
+  // is a memo.
+  const std::vector<testing::Column> kTargetColumns = {{"Id", ftInteger},
+                                                       {"ddkey", ftString},
+                                                       {"CODEPAGE", ftString},
+                                                       {"seqno", ftString},
+                                                       {"DisplayVALUE", ftMemo}};
   TMemoryStream source_bytes_;
-  TMemDataSet* target_ = nullptr;
+  TDataSet* target_ = nullptr;
 };
+INSTANTIATE_TEST_SUITE_P(Kinds, SaveDataToDataSetTest,
+                         ::testing::ValuesIn(testing::AllDataSetKinds()), testing::DataSetKindName);
 
-TEST_F(SaveDataToDataSetTest, AppendsEveryRecordByFieldName) {
+TEST_P(SaveDataToDataSetTest, AppendsEveryRecordByFieldName) {
   TTextCSVStreamDDReader source(source_bytes_);
   std::vector<double> percents;
   std::vector<std::string> keys;
@@ -78,7 +78,7 @@ TEST_F(SaveDataToDataSetTest, AppendsEveryRecordByFieldName) {
   EXPECT_EQ(target_->State(), dsBrowse);
 }
 
-TEST_F(SaveDataToDataSetTest, LeavesOutTheRecordsTheCallbackRefuses) {
+TEST_P(SaveDataToDataSetTest, LeavesOutTheRecordsTheCallbackRefuses) {
   TTextCSVStreamDDReader source(source_bytes_);
   SaveDataToDataSet(*target_, source,
                     [](double, const std::vector<std::string>& record, bool& accept) {
@@ -90,23 +90,24 @@ TEST_F(SaveDataToDataSetTest, LeavesOutTheRecordsTheCallbackRefuses) {
   EXPECT_EQ(rows[1][1], "Help");
 }
 
-TEST_F(SaveDataToDataSetTest, AppendsAKeyThatIsAlreadyThere) {
-  target_->AppendRecord({int64_t{7}, "File"s, "1252"s, "0"s, "Akte"s});
+TEST_P(SaveDataToDataSetTest, AppendsAKeyThatIsAlreadyThere) {
+  TDataSet* filled =
+      Make(kTargetColumns, {{int64_t{7}, "File"s, "1252"s, "0"s, "Akte"s}}, "Filled");
   TTextCSVStreamDDReader source(source_bytes_);
-  SaveDataToDataSet(*target_, source, nullptr);
-  const Table rows = TableText(*target_);
+  SaveDataToDataSet(*filled, source, nullptr);
+  const Table rows = TableText(*filled);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"7", "File", "1252", "0", "Akte"}));
   EXPECT_EQ(rows[1], (std::vector<std::string>{"<null>", "File", "1252", "0", "Datei"}));
 }
 
-TEST_F(SaveDataToDataSetTest, BlobFieldsReceiveTheExactBytes) {
+TEST_P(SaveDataToDataSetTest, BlobFieldsReceiveTheExactBytes) {
   // From one dataset to another: zero bytes and line breaks pass unchanged, an empty blob and a
   // null one both arrive empty.
   const std::string bytes("A\0B\r\n", 5);
-  TMemDataSet* from = MakeTable(&owner_, {{"Key", ftString}, {"Data", ftBlob}},
-                                {{"a"s, bytes}, {"b"s, ""s}, {"c"s, {}}});
-  TMemDataSet* to = MakeTable(&owner_, {{"DATA", ftGraphic}, {"key", ftString}}, {});
+  TDataSet* from = Make({{"Key", ftString}, {"Data", ftBlob}},
+                        {{"a"s, bytes}, {"b"s, ""s}, {"c"s, {}}}, "BlobSource");
+  TDataSet* to = Make({{"DATA", ftGraphic}, {"key", ftString}}, {}, "BlobTarget");
   TDBDDReader source(*from);
   SaveDataToDataSet(*to, source, nullptr);
   std::vector<std::string> data;
@@ -115,7 +116,7 @@ TEST_F(SaveDataToDataSetTest, BlobFieldsReceiveTheExactBytes) {
   EXPECT_FALSE(from->ControlsDisabled());
 }
 
-TEST_F(SaveDataToDataSetTest, RefusesASourceFieldWithoutPartnerBeforeTheFirstRow) {
+TEST_P(SaveDataToDataSetTest, RefusesASourceFieldWithoutPartnerBeforeTheFirstRow) {
   TMemoryStream bytes;
   bytes.WriteString(
       "\"DDKey\",\"Remark\",\r\n"
@@ -133,58 +134,60 @@ TEST_F(SaveDataToDataSetTest, RefusesASourceFieldWithoutPartnerBeforeTheFirstRow
   EXPECT_EQ(target_->State(), dsBrowse);
 }
 
-TEST_F(SaveDataToDataSetTest, RefusesToAppendADataSetToItself) {
-  target_->AppendRecord({int64_t{1}, "File"s});
-  TDBDDReader source(*target_);
-  EXPECT_TRUE(Raises<EDatabaseError>([&] { SaveDataToDataSet(*target_, source, nullptr); },
-                                     "Dataset Words cannot receive its own rows while they are "
+TEST_P(SaveDataToDataSetTest, RefusesToAppendADataSetToItself) {
+  TDataSet* filled = Make(kTargetColumns, {{int64_t{1}, "File"s}}, "Filled");
+  TDBDDReader source(*filled);
+  EXPECT_TRUE(Raises<EDatabaseError>([&] { SaveDataToDataSet(*filled, source, nullptr); },
+                                     "Dataset Filled cannot receive its own rows while they are "
                                      "read"));
-  EXPECT_EQ(target_->RecordCount(), 1);
+  EXPECT_EQ(filled->RecordCount(), 1);
 }
 
-TEST_F(SaveDataToDataSetTest, AFailureAtAnyRowKeepsThePostedRowsAndTheRowBeingFilled) {
+TEST_P(SaveDataToDataSetTest, AFailureAtAnyRowKeepsThePostedRowsAndTheRowBeingFilled) {
   const Table all = {{"<null>", "File", "1252", "0", "Datei"},
                      {"<null>", "Note", "1252", "0", "line 1\r\nline 2"},
                      {"<null>", "Help", "936", "", "Hilfe"}};
   // The source is a dataset, so that its controls show the bracket.
-  TMemDataSet* from = MakeTable(&owner_, kDictionaryColumns,
-                                {{"File"s, "1252"s, "0"s, "Datei"s},
-                                 {"Note"s, "1252"s, "0"s, "line 1\r\nline 2"s},
-                                 {"Help"s, "936"s, {}, "Hilfe"s}});
+  TDataSet* from = Make(kDictionaryColumns,
+                        {{"File"s, "1252"s, "0"s, "Datei"s},
+                         {"Note"s, "1252"s, "0"s, "line 1\r\nline 2"s},
+                         {"Help"s, "936"s, {}, "Hilfe"s}},
+                        "Source");
   for (int failing = 1; failing <= 3; ++failing) {
     SCOPED_TRACE(failing);
-    target_->EmptyTable();
-    testing::RefusePostsAfter(*target_, failing - 1);
+    TDataSet* target = Make(kTargetColumns, {}, "Target" + std::to_string(failing));
+    testing::RefusePostsAfter(*target, failing - 1);
     TDBDDReader source(*from);
     EXPECT_TRUE(
-        Raises<Exception>([&] { SaveDataToDataSet(*target_, source, nullptr); }, "post refused"));
+        Raises<Exception>([&] { SaveDataToDataSet(*target, source, nullptr); }, "post refused"));
     EXPECT_FALSE(from->ControlsDisabled());
     EXPECT_EQ(from->RecNo(), failing);
     // The failing row is still being inserted, with its values.
-    EXPECT_EQ(target_->State(), dsInsert);
-    EXPECT_EQ(target_->FieldByName("DDKey")->AsString(), all[failing - 1][1]);
-    target_->BeforePost = nullptr;
-    target_->Cancel();
-    EXPECT_EQ(TableText(*target_), Table(all.begin(), all.begin() + (failing - 1)));
+    EXPECT_EQ(target->State(), dsInsert);
+    EXPECT_EQ(target->FieldByName("DDKey")->AsString(), all[failing - 1][1]);
+    target->BeforePost = nullptr;
+    target->Cancel();
+    EXPECT_EQ(TableText(*target), Table(all.begin(), all.begin() + (failing - 1)));
   }
 }
 
 // ---- The dataset as a dictionary file ----
 
-class SaveDataSetTest : public ::testing::Test {
+class SaveDataSetTest : public testing::DataSetKindTest {
  protected:
   void SetUp() override {
     // The records of the example dictionary: a null sequence number, then an empty one.
-    table_ = MakeTable(
-        &owner_, kDictionaryColumns,
-        {{"File"s, "936"s, {}, "Datei"s}, {"Say \"hi\""s, "936"s, ""s, "50%\r\nmore"s}}, "Words");
+    table_ = Make(kDictionaryColumns,
+                  {{"File"s, "936"s, {}, "Datei"s}, {"Say \"hi\""s, "936"s, ""s, "50%\r\nmore"s}},
+                  "Words");
   }
 
-  TComponent owner_{nullptr};
-  TMemDataSet* table_ = nullptr;
+  TDataSet* table_ = nullptr;
 };
+INSTANTIATE_TEST_SUITE_P(Kinds, SaveDataSetTest, ::testing::ValuesIn(testing::AllDataSetKinds()),
+                         testing::DataSetKindName);
 
-TEST_F(SaveDataSetTest, WritesATextDictionaryFile) {
+TEST_P(SaveDataSetTest, WritesATextDictionaryFile) {
   const std::string path =
       (std::filesystem::temp_directory_path() / "kivo_db_writer_test.ktc").string();
   std::vector<double> percents;
@@ -201,7 +204,7 @@ TEST_F(SaveDataSetTest, WritesATextDictionaryFile) {
   EXPECT_FALSE(table_->ControlsDisabled());
 }
 
-TEST_F(SaveDataSetTest, HandsTheSeparatorAndTheQuoteToTheirCounterparts) {
+TEST_P(SaveDataSetTest, HandsTheSeparatorAndTheQuoteToTheirCounterparts) {
   TMemoryStream out;
   SaveDataSetToTextStream(*table_, out, EncodeTextDFMStr, nullptr, ';', '\'');
   TMemoryStream in;
@@ -215,7 +218,7 @@ TEST_F(SaveDataSetTest, HandsTheSeparatorAndTheQuoteToTheirCounterparts) {
   EXPECT_EQ(out.Bytes().substr(0, 8), "'DDKey';");
 }
 
-TEST_F(SaveDataSetTest, WritesABinaryDictionaryAtTheStreamsPosition) {
+TEST_P(SaveDataSetTest, WritesABinaryDictionaryAtTheStreamsPosition) {
   TMemoryStream out;
   out.WriteString("head");
   SaveDataSetToBinaryStream(*table_, out, nullptr);
@@ -230,7 +233,7 @@ TEST_F(SaveDataSetTest, WritesABinaryDictionaryAtTheStreamsPosition) {
   EXPECT_EQ(file.Bytes(), testing::kBinaryExample);
 }
 
-TEST_F(SaveDataSetTest, AFailingDestinationReleasesTheDataSet) {
+TEST_P(SaveDataSetTest, AFailingDestinationReleasesTheDataSet) {
   testing::FailingStream out("", testing::FailingStream::kNever, 0);
   EXPECT_TRUE(Raises<EWriteError>([&] { SaveDataSetToBinaryStream(*table_, out, nullptr); },
                                   "Stream write error"));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/DBTables.h"
+#include "db/DataSetKinds.h"
 #include "kivo/db/KivoDB.h"
 #include "kivo/rtl/Component.h"
 #include "kivo/rtl/Exceptions.h"
@@ -18,22 +19,21 @@ namespace kivo {
 namespace {
 
 using testing::kDictionaryColumns;
-using testing::MakeTable;
 using testing::Raises;
 using testing::TableText;
 using namespace std::string_literals;
 
-class DBDDTest : public ::testing::Test {
+class DBDDTest : public testing::DataSetKindTest {
  protected:
   TKivoDB db_;
-  TComponent owner_{nullptr};
 };
+INSTANTIATE_TEST_SUITE_P(Kinds, DBDDTest, ::testing::ValuesIn(testing::AllDataSetKinds()),
+                         testing::DataSetKindName);
 
-TEST_F(DBDDTest, LooksUpTheRowsOfItsDataSetAndLeavesItPastItsEnd) {
-  TMemDataSet* words = MakeTable(&owner_, kDictionaryColumns,
-                                 {{"File"s, "1252"s, "0"s, "Datei"s},
-                                  {"File"s, "936"s, "0"s, "Wenjian"s},
-                                  {"Empty"s, "1252"s, {}, ""s}});
+TEST_P(DBDDTest, LooksUpTheRowsOfItsDataSetAndLeavesItPastItsEnd) {
+  TDataSet* words = Make(kDictionaryColumns, {{"File"s, "1252"s, "0"s, "Datei"s},
+                                              {"File"s, "936"s, "0"s, "Wenjian"s},
+                                              {"Empty"s, "1252"s, {}, ""s}});
   words->First();
   auto* dd = new TKivoMultiDBDD(&owner_);
   dd->SetDDName("Main");
@@ -52,9 +52,8 @@ TEST_F(DBDDTest, LooksUpTheRowsOfItsDataSetAndLeavesItPastItsEnd) {
   EXPECT_EQ(builds, 1);
 }
 
-TEST_F(DBDDTest, FindsItsFieldsWhateverTheirLetterCase) {
-  TMemDataSet* words = MakeTable(
-      &owner_,
+TEST_P(DBDDTest, FindsItsFieldsWhateverTheirLetterCase) {
+  TDataSet* words = Make(
       {{"ddkey", ftString}, {"CODEPAGE", ftString}, {"seqNo", ftString}, {"displayvalue", ftMemo}},
       {{"Open"s, "1252"s, "0"s, "Offnen\r\n"s}});
   auto* dd = new TKivoMultiDBDD(&owner_);
@@ -62,10 +61,10 @@ TEST_F(DBDDTest, FindsItsFieldsWhateverTheirLetterCase) {
   EXPECT_EQ(dd->GetDisplayValue("Open", "1252", "0"), "Offnen\r\n");
 }
 
-TEST_F(DBDDTest, ReadsTheFieldsNamedByFieldsOption) {
-  TMemDataSet* words = MakeTable(
-      &owner_, {{"Id", ftInteger}, {"Source", ftString}, {"Lang", ftString}, {"Target", ftString}},
-      {{int64_t{1}, "Open"s, "1252"s, "Offnen"s}});
+TEST_P(DBDDTest, ReadsTheFieldsNamedByFieldsOption) {
+  TDataSet* words =
+      Make({{"Id", ftInteger}, {"Source", ftString}, {"Lang", ftString}, {"Target", ftString}},
+           {{int64_t{1}, "Open"s, "1252"s, "Offnen"s}});
   auto* dd = new TKivoMultiDBDD(&owner_);
   dd->SetDataSet(words);
   dd->SetUseDefaultFields(false);
@@ -75,8 +74,8 @@ TEST_F(DBDDTest, ReadsTheFieldsNamedByFieldsOption) {
   EXPECT_EQ(dd->GetDisplayValue("Open", "1252", ""), "Offnen");
 }
 
-TEST_F(DBDDTest, KeepsItsRecordsWhenItsDataSetIsDestroyed) {
-  TMemDataSet* words = MakeTable(&owner_, kDictionaryColumns, {{"File"s, "1252"s, "0"s, "Datei"s}});
+TEST_P(DBDDTest, KeepsItsRecordsWhenItsDataSetIsDestroyed) {
+  TDataSet* words = Make(kDictionaryColumns, {{"File"s, "1252"s, "0"s, "Datei"s}});
   auto* dd = new TKivoMultiDBDD(&owner_);
   dd->SetDataSet(words);
   EXPECT_EQ(dd->GetDisplayValue("File", "1252", "0"), "Datei");
@@ -89,9 +88,9 @@ TEST_F(DBDDTest, KeepsItsRecordsWhenItsDataSetIsDestroyed) {
                                      "data dictionary: \"" + dd->DDName() + "\" has no dataset."));
 }
 
-TEST_F(DBDDTest, ADataSetAssignedLaterIsReadAtTheNextLoad) {
-  TMemDataSet* first = MakeTable(&owner_, kDictionaryColumns, {{"File"s, "1252"s, "0"s, "A"s}});
-  TMemDataSet* second = MakeTable(&owner_, kDictionaryColumns, {{"File"s, "1252"s, "0"s, "B"s}});
+TEST_P(DBDDTest, ADataSetAssignedLaterIsReadAtTheNextLoad) {
+  TDataSet* first = Make(kDictionaryColumns, {{"File"s, "1252"s, "0"s, "A"s}}, "First");
+  TDataSet* second = Make(kDictionaryColumns, {{"File"s, "1252"s, "0"s, "B"s}}, "Second");
   auto* dd = new TKivoMultiDBDD(&owner_);
   dd->SetDataSet(first);
   EXPECT_EQ(dd->GetDisplayValue("File", "1252", "0"), "A");
@@ -104,9 +103,9 @@ TEST_F(DBDDTest, ADataSetAssignedLaterIsReadAtTheNextLoad) {
   EXPECT_EQ(dd->DataSet(), second);
 }
 
-TEST_F(DBDDTest, AFailedLoadEnablesTheControlsAndLoadsAgainLater) {
-  TMemDataSet* words = MakeTable(&owner_, kDictionaryColumns,
-                                 {{"File"s, "1252"s, "0"s, "A"s}, {"File"s, "1252"s, "0"s, "B"s}});
+TEST_P(DBDDTest, AFailedLoadEnablesTheControlsAndLoadsAgainLater) {
+  TDataSet* words =
+      Make(kDictionaryColumns, {{"File"s, "1252"s, "0"s, "A"s}, {"File"s, "1252"s, "0"s, "B"s}});
   auto* dd = new TKivoMultiDBDD(&owner_);
   dd->SetDataSet(words);
   EXPECT_TRUE(Raises<EHashList>([&] { dd->GetDisplayValue("File", "1252", "0"); },
@@ -120,74 +119,81 @@ TEST_F(DBDDTest, AFailedLoadEnablesTheControlsAndLoadsAgainLater) {
 class ReplaceDataSetContentTest : public DBDDTest {
  protected:
   void SetUp() override {
-    TMemDataSet* words = MakeTable(&owner_, kDictionaryColumns,
-                                   {{"Apple"s, "1252"s, "0"s, "Apfel"s},
-                                    {"Pear"s, "1252"s, "0"s, "Birne"s},
-                                    {"red"s, "1252"s, "0"s, "rot"s},
-                                    {"green"s, "1252"s, ""s, "GRUEN"s},
-                                    {"green"s, "1252"s, "1"s, "gruen1"s},
-                                    {"Plum"s, "936"s, "0"s, "Li"s}});
+    TDataSet* words = Make(kDictionaryColumns, {{"Apple"s, "1252"s, "0"s, "Apfel"s},
+                                                {"Pear"s, "1252"s, "0"s, "Birne"s},
+                                                {"red"s, "1252"s, "0"s, "rot"s},
+                                                {"green"s, "1252"s, ""s, "GRUEN"s},
+                                                {"green"s, "1252"s, "1"s, "gruen1"s},
+                                                {"Plum"s, "936"s, "0"s, "Li"s}});
     dd_ = new TKivoMultiDBDD(&owner_);
     dd_->SetDDName("Fruit");
     dd_->SetDataSet(words);
-    products_ = new testing::TWatchedTable(&owner_);
-    products_->SetName("Products");
-    testing::FillTable(*products_, {{"Id", ftInteger}, {"Title", ftString}, {"Remark", ftMemo}},
-                       {{int64_t{1}, "Apple"s, "red"s},
-                        {int64_t{2}, "Pear"s, "green"s},
-                        {int64_t{3}, "Plum"s, {}}});
+    products_ = Make(kProductColumns,
+                     {{int64_t{1}, "Apple"s, "red"s},
+                      {int64_t{2}, "Pear"s, "green"s},
+                      {int64_t{3}, "Plum"s, {}}},
+                     "Products");
+    products_->AfterPost = [this](TDataSet*) { ++posts_; };
   }
 
+  const std::vector<testing::Column> kProductColumns = {
+      {"Id", ftInteger}, {"Title", ftString}, {"Remark", ftMemo}};
   TKivoMultiDBDD* dd_ = nullptr;
-  testing::TWatchedTable* products_ = nullptr;
+  TDataSet* products_ = nullptr;
+  int posts_ = 0;  // rows posted since SetUp
 };
+INSTANTIATE_TEST_SUITE_P(Kinds, ReplaceDataSetContentTest,
+                         ::testing::ValuesIn(testing::AllDataSetKinds()), testing::DataSetKindName);
 
 using Table = std::vector<std::vector<std::string>>;
 
-TEST_F(ReplaceDataSetContentTest, TranslatesTheNamedFieldsOfEveryRow) {
+TEST_P(ReplaceDataSetContentTest, TranslatesTheNamedFieldsOfEveryRow) {
   ReplaceDataSetContent(*products_, "Title;Remark", "fruit", "1252");
   // Only sequence number "0" is used; unknown texts are written back as they were.
   EXPECT_EQ(TableText(*products_),
             (Table{{"1", "Apfel", "rot"}, {"2", "Birne", "green"}, {"3", "Plum", ""}}));
-  EXPECT_EQ(products_->edits, 3);
+  EXPECT_EQ(posts_, 3);
   EXPECT_EQ(products_->State(), dsBrowse);
   EXPECT_FALSE(products_->ControlsDisabled());
 }
 
-TEST_F(ReplaceDataSetContentTest, LeavesTheDataSetPastItsLastRow) {
+TEST_P(ReplaceDataSetContentTest, LeavesTheDataSetPastItsLastRow) {
   ReplaceDataSetContent(*products_, "Title", "Fruit", "936");
   EXPECT_TRUE(products_->Eof());
   EXPECT_EQ(TableText(*products_),
             (Table{{"1", "Apple", "red"}, {"2", "Pear", "green"}, {"3", "Li", "<null>"}}));
 }
 
-TEST_F(ReplaceDataSetContentTest, DoesNothingWithoutADictionaryOrNames) {
+TEST_P(ReplaceDataSetContentTest, DoesNothingWithoutADictionaryOrNames) {
   const Table before = TableText(*products_);
   for (const auto& [names, dd_name] :
        std::vector<std::pair<std::string, std::string>>{{"Title", "Nowhere"}, {"", "Fruit"}}) {
     SCOPED_TRACE(names + " " + dd_name);
     products_->First();
     ReplaceDataSetContent(*products_, names, dd_name, "1252");
-    EXPECT_EQ(products_->edits, 0);
+    EXPECT_EQ(posts_, 0);
+    EXPECT_EQ(products_->State(), dsBrowse);
     EXPECT_EQ(products_->RecNo(), 1);
     EXPECT_FALSE(dd_->IsLoaded());
   }
   EXPECT_EQ(TableText(*products_), before);
 }
 
-TEST_F(ReplaceDataSetContentTest, AnEmptyDataSetIsBracketedAndNotEdited) {
-  products_->EmptyTable();
+TEST_P(ReplaceDataSetContentTest, AnEmptyDataSetIsBracketedAndNotEdited) {
+  TDataSet* empty = Make(kProductColumns, {}, "Empty");
+  empty->AfterPost = products_->AfterPost;
   TDataSource source(nullptr);
-  source.SetDataSet(products_);
+  source.SetDataSet(empty);
   int changes = 0;
   source.OnDataChange = [&](TObject*) { ++changes; };
-  ReplaceDataSetContent(*products_, "Title", "Fruit", "1252");
-  EXPECT_EQ(products_->edits, 0);
-  EXPECT_FALSE(products_->ControlsDisabled());
+  ReplaceDataSetContent(*empty, "Title", "Fruit", "1252");
+  EXPECT_EQ(posts_, 0);
+  EXPECT_EQ(empty->State(), dsBrowse);
+  EXPECT_FALSE(empty->ControlsDisabled());
   EXPECT_EQ(changes, 1);  // the one change heard when the bracket closes
 }
 
-TEST_F(ReplaceDataSetContentTest, ANameThatIsNoFieldStopsTheRunInTheRow) {
+TEST_P(ReplaceDataSetContentTest, ANameThatIsNoFieldStopsTheRunInTheRow) {
   struct Case {
     std::string names, missing;
     std::string title;  // the first row's Title afterwards
@@ -202,11 +208,11 @@ TEST_F(ReplaceDataSetContentTest, ANameThatIsNoFieldStopsTheRunInTheRow) {
     products_->Edit();
     products_->FieldByName("Title")->SetAsString("Apple");
     products_->Post();
-    products_->edits = 0;
+    posts_ = 0;
     EXPECT_TRUE(
         Raises<EDatabaseError>([&] { ReplaceDataSetContent(*products_, c.names, "Fruit", "1252"); },
                                "Field '" + c.missing + "' not found"));
-    EXPECT_EQ(products_->edits, 1);
+    EXPECT_EQ(posts_, 0);
     EXPECT_EQ(products_->State(), dsEdit);
     EXPECT_EQ(products_->RecNo(), 1);
     EXPECT_EQ(products_->FieldByName("Title")->AsString(), c.title);
@@ -215,7 +221,7 @@ TEST_F(ReplaceDataSetContentTest, ANameThatIsNoFieldStopsTheRunInTheRow) {
   }
 }
 
-TEST_F(ReplaceDataSetContentTest, AFailedPostAtAnyRowKeepsTheRowsBeforeIt) {
+TEST_P(ReplaceDataSetContentTest, AFailedPostAtAnyRowKeepsTheRowsBeforeIt) {
   const Table original = TableText(*products_);
   const Table translated = {{"1", "Apfel", "rot"}, {"2", "Birne", "green"}, {"3", "Plum", ""}};
   for (int failing = 1; failing <= 3; ++failing) {
@@ -251,7 +257,7 @@ TEST_F(ReplaceDataSetContentTest, AFailedPostAtAnyRowKeepsTheRowsBeforeIt) {
   }
 }
 
-TEST_F(ReplaceDataSetContentTest, AReadOnlyDataSetFailsAtTheFirstRowUnchanged) {
+TEST_P(ReplaceDataSetContentTest, AReadOnlyDataSetFailsAtTheFirstRowUnchanged) {
   const Table before = TableText(*products_);
   products_->SetReadOnly(true);
   EXPECT_TRUE(

@@ -5,12 +5,14 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kivo/core/KivoCore.h"
 #include "kivo/core/KivoDDReaderStorage.h"
 #include "kivo/rtl/Exceptions.h"
 #include "tools/kivo/Commands.h"
+#include "tools/kivo/Database.h"
 #include "tools/kivo/Formats.h"
 #include "tools/kivo/Options.h"
 #include "tools/kivo/Progress.h"
@@ -21,6 +23,7 @@ namespace {
 constexpr const char* kConvertUsage =
     "usage: kivo convert IN OUT [--from ID] [--to ID] [--codepage CP] [--charset NAME]\n"
     "                    [--untranslated] [--fuzzy] [--obsolete] [--force]\n"
+    "                    [--table NAME] [--query SQL] [--append | --replace]\n"
     "\n"
     "Reads the dictionary IN and writes its fields and records to OUT. OUT is written to a\n"
     "temporary file beside it, read back and compared with what was meant, and replaces OUT\n"
@@ -35,6 +38,14 @@ constexpr const char* kConvertUsage =
     "(KivoBinary), .po and .pot (po: a gettext catalogue or template), .csv (csv: ordinary CSV\n"
     "as spreadsheets write it, the first line naming the fields).\n"
     "\n"
+    "IN or OUT sqlite:FILE is a table of the SQLite database FILE (./sqlite:x is a file of that\n"
+    "name). A table is read in the order its rows were inserted, so a file converted into a\n"
+    "table and back gives the same bytes. OUT sqlite:FILE is written in one transaction: a table\n"
+    "that does not exist is created (a TEXT column per field of IN and an index on DDKey,\n"
+    "CodePage, SeqNo), the records are appended, read back and compared, and only then\n"
+    "committed; on any error the table, and the database, are as they were. Null values are\n"
+    "stored as NULL.\n"
+    "\n"
     "  --from ID        the format of IN\n"
     "  --to ID          the format of OUT\n"
     "  --codepage CP    with a PO file IN (required): the CodePage of every record; with a PO\n"
@@ -47,6 +58,12 @@ constexpr const char* kConvertUsage =
     "  --fuzzy          keep its fuzzy entries\n"
     "  --obsolete       keep its obsolete (#~) entries\n"
     "  --force          convert a source that looks as if nothing could be read from it\n"
+    "  --table NAME     the table of a database IN or OUT (default: dictionary)\n"
+    "  --query SQL      read the rows of the SELECT statement SQL from a database IN instead\n"
+    "                   of a table\n"
+    "  --append         add the records to a table OUT that already has rows\n"
+    "  --replace        replace the rows of a table OUT that already has rows (without\n"
+    "                   --append or --replace, such a table is refused)\n"
     "\n"
     "ID is a reader identifier, in any letter case (KivoTextCSV, KivoTextDFM, KivoBinary, or\n"
     "one an application registers), or po or csv.\n"
@@ -87,6 +104,7 @@ struct TConvertRequest {
   std::string charset;
   TPoReadOptions po;
   bool force = false;
+  TExistingRows existing_rows = TExistingRows::kRefuse;
 };
 
 // ""1252", "936"".
@@ -126,7 +144,9 @@ int Convert(const TConvertRequest& request, std::ostream& out, std::ostream& err
   }
 
   std::optional<TProgressBar> bar;
-  if (request.to.kind == TFormat::kDictionary && IsTerminal(err) &&
+  options.existing_rows = request.existing_rows;
+  options.reading = source.Database();
+  if (request.to.kind != TFormat::kPo && request.to.kind != TFormat::kCsv && IsTerminal(err) &&
       records._GetRecordCount() >= kProgressMinRecords) {
     bar.emplace(err);
     options.progress = [&bar](double APercent, const std::vector<std::string>&, bool&) {
@@ -151,19 +171,54 @@ std::string MisplacedOption(const CommandLine& line, const TConvertRequest& requ
     return FormatMessage(SOnlyFor, {"--codepage", "a PO file IN or OUT"});
   if (po_in && !line.options.contains("--codepage"))
     return FormatMessage(SNeedsCodePage, {request.in});
+  const bool database_in = request.from.kind == TFormat::kDatabase;
+  const bool database_out = request.to.kind == TFormat::kDatabase;
+  if (database_in && line.options.contains("--from"))
+    return FormatMessage(SNotForDatabase, {"--from", request.in});
+  if (database_out && line.options.contains("--to"))
+    return FormatMessage(SNotForDatabase, {"--to", request.out});
+  if (line.options.contains("--table") && !database_in && !database_out)
+    return FormatMessage(SDatabaseOnly, {"--table", "IN or OUT"});
+  if (line.options.contains("--query") && !database_in)
+    return FormatMessage(SDatabaseOnly, {"--query", "IN"});
+  if (line.options.contains("--query") && line.options.contains("--table") && !database_out)
+    return STableAndQuery;
+  for (const char* flag : {"--append", "--replace"})
+    if (line.Flag(flag) && !database_out) return FormatMessage(SDatabaseOnly, {flag, "OUT"});
+  if (line.Flag("--append") && line.Flag("--replace")) return SAppendAndReplace;
   return "";
+}
+
+// The format of IN (`is_in`) or OUT: a database table or a file's format. Returns a usage
+// error's message, or "".
+std::string ChooseEndpoint(const CommandLine& line, const char* option, const std::string& name,
+                           bool is_in, TFormat& format) {
+  std::optional<TDatabaseEndpoint> database;
+  if (std::string error = ParseEndpoint(name, database); !error.empty()) return error;
+  if (database) {
+    format = TFormat();
+    format.kind = TFormat::kDatabase;
+    format.database = std::move(database);
+    format.selection.table = line.Option("--table", kDefaultTable);
+    if (is_in) format.selection.query = line.Option("--query");
+    return "";
+  }
+  if (ChooseFormat(line, option, name, format)) return "";
+  return IsStandardStream(name)
+             ? FormatMessage(SStandardStreamFormat, {is_in ? "input" : "output", option})
+             : FormatMessage(SUnknownFormat, {name, option});
 }
 
 }  // namespace
 
 int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandLine line;
-  const std::string error =
-      ParseCommandLine(args,
-                       {{"IN", "OUT"},
-                        {"--from", "--to", "--codepage", "--charset"},
-                        {"--untranslated", "--fuzzy", "--obsolete", "--force"}},
-                       line);
+  const std::string error = ParseCommandLine(
+      args,
+      {{"IN", "OUT"},
+       {"--from", "--to", "--codepage", "--charset", "--table", "--query"},
+       {"--untranslated", "--fuzzy", "--obsolete", "--force", "--append", "--replace"}},
+      line);
   if (!error.empty()) return UsageError(err, "convert", error);
   if (line.help) {
     out << kConvertUsage;
@@ -172,17 +227,11 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
   TConvertRequest request;
   request.in = line.arguments[0];
   request.out = line.arguments[1];
-  if (!ChooseFormat(line, "--from", request.in, request.from)) {
-    return UsageError(err, "convert",
-                      IsStandardStream(request.in)
-                          ? FormatMessage(SStandardStreamFormat, {"input", "--from"})
-                          : FormatMessage(SUnknownFormat, {request.in, "--from"}));
-  }
-  if (!ChooseFormat(line, "--to", request.out, request.to)) {
-    return UsageError(err, "convert",
-                      IsStandardStream(request.out)
-                          ? FormatMessage(SStandardStreamFormat, {"output", "--to"})
-                          : FormatMessage(SUnknownFormat, {request.out, "--to"}));
+  for (const bool is_in : {true, false}) {
+    const std::string problem = is_in
+                                    ? ChooseEndpoint(line, "--from", request.in, true, request.from)
+                                    : ChooseEndpoint(line, "--to", request.out, false, request.to);
+    if (!problem.empty()) return UsageError(err, "convert", problem);
   }
   if (const std::string misplaced = MisplacedOption(line, request); !misplaced.empty())
     return UsageError(err, "convert", misplaced);
@@ -193,6 +242,8 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
   request.po.fuzzy = line.Flag("--fuzzy");
   request.po.obsolete = line.Flag("--obsolete");
   request.force = line.Flag("--force");
+  if (line.Flag("--append")) request.existing_rows = TExistingRows::kAppend;
+  if (line.Flag("--replace")) request.existing_rows = TExistingRows::kReplace;
   if (IsStandardStream(request.out) && request.to.kind == TFormat::kDictionary &&
       IsTerminalOutput(out)) {
     TKivoCore core;

@@ -12,6 +12,7 @@
 #include "kivo/core/KivoDDReaderStorage.h"
 #include "kivo/core/KivoMultiClassMethod.h"
 #include "kivo/core/KivoMultiReplacer.h"
+#include "kivo/db/KivoMultiDBDD.h"
 #include "kivo/formtexts/KeptTexts.h"
 #include "kivo/rtl/ClassModel.h"
 #include "kivo/rtl/Exceptions.h"
@@ -60,8 +61,16 @@ std::string ParseDictionary(const std::string& value, TDictionaryFile& file, std
     file.name = fs::path(given).stem().string();
   }
   if (given.empty()) return FormatMessage(SMissingOptionValue, {"--dict"});
-  file.file_name = fs::absolute(given).string();
+  if (std::string error = ParseEndpoint(given, file.database); !error.empty()) return error;
   file.given = given;
+  if (file.database) {
+    file.database->location = fs::absolute(file.database->location).string();
+    if (equals == std::string::npos || equals == 0)
+      file.name = fs::path(file.database->location).stem().string();
+    file.file_name = file.database->location;
+    return "";
+  }
+  file.file_name = fs::absolute(given).string();
   return "";
 }
 
@@ -69,6 +78,10 @@ std::vector<TCustomMultiDD*> RegisterDictionaryFiles(TComponent& holder,
                                                      const std::vector<TDictionaryFile>& files) {
   std::vector<TCustomMultiDD*> result;
   for (const TDictionaryFile& file : files) {
+    if (file.database) {
+      result.push_back(CreateDatabaseDictionary(holder, *file.database, file.selection, file.name));
+      continue;
+    }
     GetDDReaderClass(file.reader_id);  // an unknown reader fails before the form is read
     auto* dictionary = new TKivoMultiFileDD(&holder);
     dictionary->SetDDName(file.name);

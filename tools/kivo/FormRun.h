@@ -19,6 +19,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "kivo/formtexts/TextRules.h"
 #include "kivo/rtl/Component.h"
 #include "kivo/rtl/formfile/FormFile.h"
+#include "tools/kivo/Database.h"
 
 namespace kivo::tool {
 
@@ -35,12 +37,15 @@ inline constexpr const char* SCannotEnterFolder = "Cannot change to folder \"%s\
 // A --dict value "FILE=" without a name.
 inline constexpr const char* SMissingDictionaryName = "missing dictionary name in \"%s\"";
 
-// One dictionary file given on the command line (--dict FILE[=NAME]).
+// One dictionary given on the command line (--dict FILE[=NAME]): a file, or a database table
+// (--dict sqlite:FILE[=NAME]).
 struct TDictionaryFile {
-  std::string file_name;  // absolute
-  std::string given;      // as given, named in messages
-  std::string name;       // DDName
-  std::string reader_id;
+  std::string file_name;                      // absolute; a database's file
+  std::string given;                          // as given, named in messages
+  std::string name;                           // DDName
+  std::string reader_id;                      // of a file
+  std::optional<TDatabaseEndpoint> database;  // a database, its location absolute
+  TDatabaseSelection selection;               // of a database: its table or query
 };
 
 // Keeps the process in another working directory for a scope.
@@ -63,13 +68,17 @@ class TWorkingDirectory {
 std::string ReadText(const std::string& file_name);
 
 // Reads "FILE[=NAME]" into `file` and `given` (FILE as given); the name defaults to the file's
-// name without its extension. Returns a usage error's message, or "". `file.reader_id` is left
-// as it was.
+// name without its extension, for a database ("sqlite:data/app.db") the name of its file without
+// the extension ("app"). Returns a usage error's message (ParseEndpoint's included), or "".
+// `file.reader_id` and `file.selection` are left as they were.
 std::string ParseDictionary(const std::string& value, TDictionaryFile& file, std::string& given);
 
-// Creates a file dictionary owned by `holder` for each of `files`, named and read as it says.
+// Creates a dictionary owned by `holder` for each of `files`, named and read as it says: a file
+// dictionary, or a dictionary over a database table or query (CreateDatabaseDictionary), whose
+// database is opened here.
 // Throws: Exception "dictionary reader ID "X" ,not registered!" for an unknown reader, before any
-// form is read; Exception "data dictionary: "X" already exists." for a name that is taken.
+// form is read; Exception "data dictionary: "X" already exists." for a name that is taken; the
+// errors of CreateDatabaseDictionary, naming the database.
 // Returns the dictionaries in the order of `files`.
 // Ownership: the dictionaries belong to `holder`, which must be destroyed before the core.
 std::vector<TCustomMultiDD*> RegisterDictionaryFiles(TComponent& holder,

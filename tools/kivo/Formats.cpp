@@ -395,6 +395,8 @@ void Deliver(TTempFile& temp, std::ostream* standard_output) {
 
 std::string TFormat::Name() const {
   switch (kind) {
+    case kDatabase:
+      return database ? database->scheme : std::string("database");
     case kPo:
       return "po";
     case kCsv:
@@ -432,11 +434,19 @@ bool ChooseFormat(const CommandLine& line, const std::string& option, const std:
   return true;
 }
 
+IDataRead& TSource::Records() {
+  if (database_) return database_->Records();
+  return reader_ ? static_cast<IDataRead&>(*reader_) : table_;
+}
+
 TSource ReadSource(const std::string& file_name, const TFormat& format, const TPoReadOptions& po) {
   TSource source;
   source.file_name_ = file_name;
   source.format_ = format;
   switch (format.kind) {
+    case TFormat::kDatabase:
+      source.database_ = std::make_unique<TDatabaseSource>(*format.database, format.selection);
+      break;
     case TFormat::kDictionary:
       source.reader_ = OpenReader(file_name, format);
       break;
@@ -500,6 +510,11 @@ std::vector<std::string> CodePagesOf(IDataRead& source) {
 void WriteTarget(IDataRead& source, const std::string& source_name, const std::string& file_name,
                  const TFormat& format, const TWriteOptions& options,
                  std::ostream* standard_output) {
+  if (format.kind == TFormat::kDatabase) {
+    WriteDatabase(source, source_name, *format.database, format.selection.table,
+                  options.existing_rows, options.progress, options.reading);
+    return;
+  }
   if (!IsStandardStream(file_name)) standard_output = nullptr;
   std::optional<TWriterKind> writer;
   if (format.kind == TFormat::kDictionary) writer = WriterFor(format.reader_id);

@@ -1,7 +1,8 @@
 // The file formats that `kivo convert` reads and writes and `kivo extract` writes: the
 // dictionary formats of the registered readers (.ktc and .lng KivoTextCSV, .ktf KivoTextDFM, .kbf
 // KivoBinary, and any reader an application registers), PO files (.po, and .pot for templates;
-// see Po.h) and ordinary CSV (.csv; see Csv.h).
+// see Po.h) and ordinary CSV (.csv; see Csv.h); and database tables ("sqlite:FILE"; see
+// Database.h), which `kivo convert` reads and writes too.
 //
 //   TFormat from, to;
 //   if (!ChooseFormat(line, "--from", in, from)) … usage error …
@@ -16,12 +17,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "kivo/core/KivoMultiDDReader.h"
 #include "kivo/core/KivoMultiDDWriter.h"
+#include "tools/kivo/Database.h"
 #include "tools/kivo/Options.h"
 #include "tools/kivo/Po.h"
 #include "tools/kivo/Records.h"
@@ -60,12 +63,14 @@ inline constexpr const char* SStandardOutputError = "write error on standard out
 
 // A file format.
 struct TFormat {
-  enum Kind { kDictionary, kPo, kCsv };
+  enum Kind { kDictionary, kPo, kCsv, kDatabase };
   Kind kind = kDictionary;
   std::string reader_id;     // kDictionary: the registered reader's identifier
   bool po_template = false;  // kPo: a template (.pot), whose header is marked fuzzy
+  std::optional<TDatabaseEndpoint> database;  // kDatabase: the database
+  TDatabaseSelection selection;               // kDatabase: its table (or query, to read)
 
-  // "KivoTextCSV", "po" or "csv".
+  // "KivoTextCSV", "po", "csv" or the database's scheme ("sqlite").
   std::string Name() const;
 };
 
@@ -84,7 +89,9 @@ class TSource {
   TSource& operator=(TSource&&) = default;
 
   // The records. REQUIRES: the source has been read (ReadSource).
-  IDataRead& Records() { return reader_ ? static_cast<IDataRead&>(*reader_) : table_; }
+  IDataRead& Records();
+  // The database the records are read from, or null for a file.
+  TDatabaseSource* Database() { return database_.get(); }
   // What the reading left out, for the user, or "" (see TPoSummary::Describe).
   const std::string& Notice() const { return notice_; }
 
@@ -96,6 +103,7 @@ class TSource {
   TFormat format_;
   std::unique_ptr<TCustomStreamDDReader> reader_;  // a dictionary format's reader
   TRecordTable table_;                             // the records of a PO or CSV file
+  std::unique_ptr<TDatabaseSource> database_;      // the records of a table or query
   std::string notice_;
   bool po_had_entries_ = false;  // a PO file with entries besides its header
 };
@@ -124,10 +132,14 @@ struct TWriteOptions {
   std::string charset;    // kPo: the charset to name, or "" to choose one (ChoosePoCharset)
   // kPo: the references of each record, by its index, or null.
   const std::vector<std::vector<std::string>>* references = nullptr;
-  TProgressProc progress;  // kDictionary: the writer's progress callback, or unset
+  TProgressProc progress;  // kDictionary, kDatabase: the writer's progress callback, or unset
+  TExistingRows existing_rows = TExistingRows::kRefuse;  // kDatabase: a table that has rows
+  TDatabaseSource* reading = nullptr;  // kDatabase: the database the source is read from, or null
 };
 
-// Writes the records of `source` (named `source_name` in messages) to `file_name` in `format`,
+// Writes the records of `source` (named `source_name` in messages) into a database table
+// (`format` kDatabase) all or nothing, as WriteDatabase (Database.h) does, or else to
+// `file_name` in `format`,
 // through a temporary file beside it that is read back and compared with what was written, and
 // that replaces `file_name` only when they agree. A PO target is checked as msgfmt --check checks
 // it first. With `standard_output` given, a `file_name` of "-" is written to it instead, from a

@@ -1,9 +1,10 @@
-// kivo info: what a dictionary file holds, read record by record so that a file that cannot be
-// loaded as a dictionary (duplicate hash keys, a missing field) is still described, before the
-// error that loading it raises.
+// kivo info: what a dictionary file or database table holds, read record by record so that one
+// that cannot be loaded as a dictionary (duplicate hash keys, a missing field) is still
+// described, before the error that loading it raises.
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <unordered_map>
@@ -13,9 +14,11 @@
 #include "kivo/core/KivoDDReaderStorage.h"
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/core/KivoMultiDDReader.h"
+#include "kivo/db/KivoMultiDBDD.h"
 #include "kivo/rtl/StrUtils.h"
 #include "kivo/rtl/Stream.h"
 #include "tools/kivo/Commands.h"
+#include "tools/kivo/Database.h"
 #include "tools/kivo/Options.h"
 
 namespace kivo::tool {
@@ -23,6 +26,7 @@ namespace {
 
 constexpr const char* kInfoUsage =
     "usage: kivo info DICT [--reader ID]\n"
+    "                 [--table NAME | --query SQL]\n"
     "\n"
     "Describes the dictionary DICT: its fields, the record count its header announces and the\n"
     "records it holds, the records per code page, and every hash key (key, code page, sequence\n"
@@ -31,10 +35,14 @@ constexpr const char* kInfoUsage =
     "DisplayValue field), the error follows the description and the exit status is 1.\n"
     "Texts are shown in double quotes with control characters escaped; each list shows its\n"
     "first 20 entries and how many more there are.\n"
+    "DICT sqlite:FILE is a table of the SQLite database FILE, described the same way; it\n"
+    "loads as a dictionary only with the fields DDKey, CodePage, SeqNo and DisplayValue.\n"
     "\n"
     "  --reader ID   the format of DICT: KivoTextCSV, KivoTextDFM or KivoBinary, in any letter\n"
     "                case; without it the format follows the file's extension (.ktc and .lng,\n"
-    "                .ktf, .kbf)\n";
+    "                .ktf, .kbf)\n"
+    "  --table NAME  the table of a database DICT (default: dictionary)\n"
+    "  --query SQL   the SELECT statement whose rows are the records of a database DICT\n";
 
 // The most entries a list shows.
 constexpr size_t kListShown = 20;
@@ -63,7 +71,7 @@ int FieldIndex(IDataRead& reader, const char* name) {
   return -1;
 }
 
-TDictionaryInfo Scan(TCustomStreamDDReader& reader) {
+TDictionaryInfo Scan(IDataRead& reader) {
   TDictionaryInfo info;
   for (int i = 0; i < reader._GetFieldCount(); ++i) info.fields.push_back(reader._GetFieldName(i));
   const int key_fields[3] = {FieldIndex(reader, kDDKeyField), FieldIndex(reader, kCodePageField),
@@ -74,11 +82,16 @@ TDictionaryInfo Scan(TCustomStreamDDReader& reader) {
 
   std::unordered_map<std::string, int> seen;  // hash key → index into duplicates, or −1
   std::string hash_key;
+  const std::string none;  // the value of a field the source lacks
+  const auto value = [&](int field) -> const std::string& {
+    return field < 0 ? none : reader._GetFieldValue(field);
+  };
+  TControlsScope controls(reader);
   for (reader._First(); !reader._Eof(); reader._Next()) {
     ++info.records;
-    const std::string& key = reader._GetFieldValue(key_fields[0]);
-    const std::string& code_page = reader._GetFieldValue(key_fields[1]);
-    const std::string& seq_no = reader._GetFieldValue(key_fields[2]);
+    const std::string& key = value(key_fields[0]);
+    const std::string& code_page = value(key_fields[1]);
+    const std::string& seq_no = value(key_fields[2]);
     ++info.code_pages[code_page];
     hash_key.assign(key).append(1, '\t').append(code_page).append(1, '\t').append(seq_no);
     auto [it, added] = seen.try_emplace(hash_key, -1);
@@ -89,6 +102,7 @@ TDictionaryInfo Scan(TCustomStreamDDReader& reader) {
     }
     ++info.duplicates[static_cast<size_t>(it->second)].count;
   }
+  controls.Close();
   return info;
 }
 
@@ -111,10 +125,22 @@ std::string QuotedList(const std::vector<std::string>& texts) {
   return more.empty() ? out : out + ", " + more;
 }
 
-void Write(std::ostream& out, const std::string& file_name, const std::string& reader_id,
-           const TDictionaryInfo& info) {
-  out << "dictionary: " << Quoted(file_name) << '\n';
-  out << "reader: " << reader_id << '\n';
+// Where the dictionary is: a file in a format, or a database.
+struct TInfoSource {
+  std::string file_name;  // as given
+  std::string reader_id;  // of a file
+  std::optional<TDatabaseEndpoint> database;
+  TDatabaseSelection selection;
+};
+
+void Write(std::ostream& out, const TInfoSource& source, const TDictionaryInfo& info) {
+  out << "dictionary: " << Quoted(source.file_name) << '\n';
+  if (!source.database)
+    out << "reader: " << source.reader_id << '\n';
+  else if (source.selection.query.empty())
+    out << "table: " << Quoted(source.selection.table) << '\n';
+  else
+    out << "query: " << Quoted(source.selection.query) << '\n';
   out << "fields: " << QuotedList(info.fields) << '\n';
   if (!info.missing_fields.empty())
     out << "missing fields: " << QuotedList(info.missing_fields) << '\n';
@@ -150,38 +176,60 @@ void Load(const std::string& file_name, const std::string& reader_id) {
   AboutDictionaryFile(file_name, [&] { dictionary.LoadDictionaryData(); });
 }
 
-void Info(const std::string& file_name, const std::string& reader_id, std::ostream& out) {
+// Loads the table or query as a dictionary over a database loads it.
+// Throws: what loading raises (SMissingField for a field it lacks), naming the database.
+void LoadDatabase(const TInfoSource& source) {
+  TComponent holder(nullptr);
+  TKivoMultiDBDD* dictionary =
+      CreateDatabaseDictionary(holder, *source.database, source.selection, "");
+  AboutDictionaryFile(source.file_name, [&] { dictionary->LoadDictionaryData(); });
+}
+
+void Info(const TInfoSource& source, std::ostream& out) {
   TKivoCore core;
-  const TStreamDDReaderClass& reader_class = GetDDReaderClass(reader_id);
   TDictionaryInfo info;
+  if (source.database) {
+    {
+      TDatabaseSource records(*source.database, source.selection);
+      AboutFile(source.database->location, [&] { info = Scan(records.Records()); });
+    }
+    Write(out, source, info);
+    LoadDatabase(source);
+    return;
+  }
+  const std::string& file_name = source.file_name;
+  const TStreamDDReaderClass& reader_class = GetDDReaderClass(source.reader_id);
   AboutFile(file_name, [&] {
     std::unique_ptr<TCustomStreamDDReader> reader;
     {
-      TFileStream source(file_name, fmOpenRead | fmShareDenyWrite);
-      reader = reader_class.create(source);
+      TFileStream stream(file_name, fmOpenRead | fmShareDenyWrite);
+      reader = reader_class.create(stream);
     }
     info = Scan(*reader);
   });
-  Write(out, file_name, reader_id, info);
-  Load(file_name, reader_id);
+  Write(out, source, info);
+  Load(file_name, source.reader_id);
 }
 
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandLine line;
-  const std::string error = ParseCommandLine(args, {{"DICT"}, {"--reader"}, {}}, line);
+  const std::string error =
+      ParseCommandLine(args, {{"DICT"}, {"--reader", "--table", "--query"}, {}}, line);
   if (!error.empty()) return UsageError(err, "info", error);
   if (line.help) {
     out << kInfoUsage;
     return kExitSuccess;
   }
-  const std::string& file_name = line.arguments[0];
-  std::string reader_id;
-  if (!ChooseReaderID(line, "--reader", file_name, reader_id))
-    return UsageError(err, "info", FormatMessage(SUnknownFormat, {file_name, "--reader"}));
+  TInfoSource source;
+  source.file_name = line.arguments[0];
+  if (const std::string problem = ChooseDictionarySource(line, source.file_name, source.reader_id,
+                                                         source.database, source.selection);
+      !problem.empty())
+    return UsageError(err, "info", problem);
   try {
-    Info(file_name, reader_id, out);
+    Info(source, out);
   } catch (const std::exception& e) {
     return Failure(err, e.what());
   }

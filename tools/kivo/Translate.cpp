@@ -40,7 +40,7 @@ constexpr const char* kTranslateUsage =
     "usage: kivo translate FORM [-o OUT] [--codepage CP] [--seqno S] [--dict FILE[=NAME]]...\n"
     "                      [--use NAME] [--reader ID] [--list] [--normalize]\n"
     "                      [--form-charset NAME] [--strict] [--verbose | --quiet]\n"
-    "                      [--texts FILE]...\n"
+    "                      [--texts FILE]... [--table NAME | --query SQL]\n"
     "\n"
     "Reads the form file FORM, translates it as an application would, and writes the\n"
     "translated form, or with --list the texts that changed, to standard output or to OUT.\n"
@@ -68,6 +68,11 @@ constexpr const char* kTranslateUsage =
     "  --dict FILE[=NAME]  register the dictionary file FILE as NAME (default: the file's name\n"
     "                      without its extension), for the walk and for the form's replacers;\n"
     "                      may be repeated. A FILE whose name holds '=' needs the =NAME.\n"
+    "                      sqlite:FILE is a table of the SQLite database FILE, named by\n"
+    "                      default as FILE without its extension\n"
+    "  --table NAME        the table of every database --dict (default: dictionary)\n"
+    "  --query SQL         the SELECT statement whose rows are the records of every database\n"
+    "                      --dict, instead of a table\n"
     "  --use NAME          walk with the dictionary registered as NAME, a --dict one or one of\n"
     "                      the form's own\n"
     "  --reader ID         the format of every --dict file: KivoTextCSV, KivoTextDFM or\n"
@@ -628,12 +633,13 @@ int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream&
 
 int RunTranslate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandLine line;
-  const std::string error = ParseCommandLine(
-      args,
-      {{"FORM"},
-       {"-o", "--codepage", "--seqno", "--dict", "--use", "--reader", "--form-charset", "--texts"},
-       {"--list", "--normalize", "--strict", "--verbose", "--quiet"}},
-      line);
+  const std::string error =
+      ParseCommandLine(args,
+                       {{"FORM"},
+                        {"-o", "--codepage", "--seqno", "--dict", "--use", "--reader",
+                         "--form-charset", "--texts", "--table", "--query"},
+                        {"--list", "--normalize", "--strict", "--verbose", "--quiet"}},
+                       line);
   if (!error.empty()) return UsageError(err, "translate", error);
   if (line.help) {
     out << kTranslateUsage;
@@ -666,14 +672,25 @@ int RunTranslate(const std::vector<std::string>& args, std::ostream& out, std::o
       std::string given;
       std::string problem = ParseDictionary(value, file, given);
       file.given = given;
-      if (problem.empty() && !ChooseReaderID(line, "--reader", given, file.reader_id))
+      if (problem.empty() && !file.database &&
+          !ChooseReaderID(line, "--reader", given, file.reader_id))
         problem = FormatMessage(SUnknownFormat, {given, "--reader"});
+      file.selection.table = line.Option("--table", kDefaultTable);
+      file.selection.query = line.Option("--query");
       for (const TDictionaryFile& other : request.dictionaries)
         if (problem.empty() && AnsiSameText(other.name, file.name))
           problem = FormatMessage(SDictionaryTwice, {file.name});
       if (!problem.empty()) return UsageError(err, "translate", problem);
       request.dictionaries.push_back(std::move(file));
     }
+    const bool any_database =
+        std::any_of(request.dictionaries.begin(), request.dictionaries.end(),
+                    [](const TDictionaryFile& file) { return file.database.has_value(); });
+    for (const char* option : {"--table", "--query"})
+      if (line.options.contains(option) && !any_database)
+        return UsageError(err, "translate", FormatMessage(SDatabaseOnly, {option, "--dict"}));
+    if (line.options.contains("--table") && line.options.contains("--query"))
+      return UsageError(err, "translate", STableAndQuery);
     request.rules = ReadTextRules(line.Values("--texts"));
     return Translate(request, out, err);
   } catch (const std::bad_alloc&) {

@@ -112,7 +112,12 @@ void TField::SetAsString(const std::string& text) { SetData(TextToData(text)); }
 int64_t TField::AsInteger() const {
   const TFieldData& data = Data();
   if (const auto* v = std::get_if<int64_t>(&data)) return *v;
-  if (const auto* v = std::get_if<double>(&data)) return static_cast<int64_t>(*v);
+  if (const auto* v = std::get_if<double>(&data)) {
+    // Truncated toward zero; a double beyond the integers (or NaN) does not convert.
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (!(*v >= -kLimit && *v < kLimit)) InvalidValue(FloatText(*v));
+    return static_cast<int64_t>(*v);
+  }
   if (const auto* v = std::get_if<bool>(&data)) return *v ? 1 : 0;
   if (const auto* v = std::get_if<std::string>(&data)) {
     int64_t value = 0;

@@ -257,7 +257,7 @@ class TDataSet : public TComponent {
   // Does nothing when open. Throws: the source's errors; the dataset stays closed.
   void Open();
   // Cancels an edited or inserted row, frees the fields and closes the source. Does nothing when
-  // closed.
+  // closed. Pointers to the fields are valid only until then; the next Open makes new ones.
   void Close();
   bool Active() const { return state_ != dsInactive; }
   // Opens or closes. While the dataset is being read from a form file the value is kept and the

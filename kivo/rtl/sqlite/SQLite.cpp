@@ -274,8 +274,9 @@ void TSQLiteConnection::Open() {
   if (Connected()) return;
   if (database_name_.empty()) throw EDatabaseError(FormatMessage(SSQLiteNoDatabaseName, {Name()}));
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(database_name_.c_str(), &raw,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int rc =
+      sqlite3_open_v2(database_name_.c_str(), &raw,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   std::unique_ptr<sqlite3, TCloser> db(raw);
   if (rc != SQLITE_OK) {
     const char* reason = db != nullptr ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc);

@@ -101,7 +101,7 @@
 // its open queries first; destroying it clears their Connection.
 //
 // Threads: user-interface thread only, like every component. One connection is never used from
-// two threads.
+// two threads: it opens its handle without SQLite's per-connection mutex (SQLITE_OPEN_NOMUTEX).
 #pragma once
 
 #include <cstdint>

@@ -467,6 +467,29 @@ TEST(Field, ValuesConvertBetweenKinds) {
       Raises<EDatabaseError>([&] { s->AsInteger(); }, "'x' is not a valid value for field 'S'"));
   i->Clear();
   EXPECT_TRUE(i->IsNull());
+  // An integer field takes a whole float, not a fraction.
+  i->SetAsFloat(2.0);
+  EXPECT_EQ(i->AsString(), "2");
+  EXPECT_TRUE(Raises<EDatabaseError>([&] { i->SetAsFloat(1.5); },
+                                     "'1.5' is not a valid value for field 'I'"));
+  table.Cancel();
+
+  // A float field read as an integer: truncated, unless it lies beyond the integers.
+  TMemDataSet floats(nullptr);
+  floats.FieldDefs()->Add("F", ftFloat);
+  floats.Open();
+  floats.Append();
+  TField* f = floats.Fields().Fields(0);
+  f->SetAsFloat(-2.9);
+  EXPECT_EQ(f->AsInteger(), -2);
+  f->SetAsFloat(-9223372036854775808.0);
+  EXPECT_EQ(f->AsInteger(), std::numeric_limits<int64_t>::min());
+  f->SetAsFloat(1e300);
+  EXPECT_TRUE(Raises<EDatabaseError>([&] { f->AsInteger(); },
+                                     "'1e+300' is not a valid value for field 'F'"));
+  f->SetAsString("nan");
+  EXPECT_TRUE(
+      Raises<EDatabaseError>([&] { f->AsInteger(); }, "'nan' is not a valid value for field 'F'"));
 }
 
 TEST(Field, DisplayLabelIsTheFieldNameUntilSet) {

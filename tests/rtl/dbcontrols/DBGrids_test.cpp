@@ -151,6 +151,27 @@ TEST_F(DBGridForms, AClosedTableStaysClosedAndItsDefinitionsAreKept) {
   EXPECT_EQ(table->FieldByName("picture")->ClassType(), TGraphicField::StaticClass());
 }
 
+TEST_F(DBGridForms, ATableThatCannotOpenNamesItselfAndTheFile) {
+  struct Case {
+    const char* name;
+    const char* defs;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unknown type", "item\n Name = 'A'\n DataType = ftUnknown\n end",
+       "Field 'A' is of an unknown type (loading Table (TMemDataSet) from Orders.dfm)"},
+      {"same name twice", "item\n Name = 'A'\n end\n item\n Name = 'a'\n end",
+       "Duplicate field name 'a' (loading Table (TMemDataSet) from Orders.dfm)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text =
+        std::string("object Orders: TOrdersForm\n object Table: TMemDataSet\n") +
+        " Active = True\n FieldDefs = <\n" + c.defs + ">\n end\nend\n";
+    EXPECT_TRUE(Raises<EFormFileError>([&] { ReadForm(text, Strict()); }, c.message));
+  }
+}
+
 TEST_F(DBGridForms, ATitleCaptionIsWrittenOnlyOnceSet) {
   TOrdersForm form(nullptr);
   form.SetName("Orders");

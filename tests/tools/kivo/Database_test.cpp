@@ -1,0 +1,464 @@
+// The kivo commands over dictionaries in SQLite databases: real database files in the test's
+// folder, written and read by the commands and inspected through the SQLite datasets.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "KivoTool.h"
+#include "kivo/rtl/db/DB.h"
+#include "kivo/rtl/sqlite/SQLite.h"
+#include "support/Bytes.h"
+#include "tools/kivo/Database.h"
+#include "tools/kivo/FormRun.h"
+
+namespace kivo::tool {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Int32LE;
+using testing::LengthPrefixed;
+
+class Database : public KivoTool {
+ protected:
+  void SetUp() override {
+    KivoTool::SetUp();
+    saved_timeout_ = DatabaseBusyTimeout();
+    DatabaseBusyTimeout() = 100;  // a locked database fails at once
+  }
+  void TearDown() override {
+    DatabaseBusyTimeout() = saved_timeout_;
+    KivoTool::TearDown();
+  }
+
+  // Runs `sql` (statements separated by ";") on the database `name` of the test's folder.
+  void Sql(const std::string& name, const std::string& sql) const {
+    TSQLiteConnection db(nullptr);
+    db.SetDatabaseName(Path(name));
+    db.Open();
+    db.Execute(sql);
+  }
+
+  // The rows of `select` on the database `name`, one line each, values separated by "|", NULL
+  // for a null value.
+  std::string Rows(const std::string& name, const std::string& select) const {
+    TSQLiteConnection db(nullptr);
+    db.SetDatabaseName(Path(name));
+    db.Open();
+    TSQLiteQuery query(nullptr);
+    query.SetConnection(&db);
+    query.SQL()->SetText(select);
+    query.Open();
+    std::string rows;
+    for (; !query.Eof(); query.Next()) {
+      for (int i = 0; i < query.FieldCount(); ++i) {
+        const TField* field = query.Fields().Fields(i);
+        rows += (i == 0 ? "" : "|") + (field->IsNull() ? std::string("NULL") : field->AsString());
+      }
+      rows += "\n";
+    }
+    return rows;
+  }
+
+  // Converts `in` into `out` with `options`, expecting success without a word.
+  void ExpectConvert(const std::string& in, const std::string& out,
+                     const std::vector<std::string>& options = {}) const {
+    std::vector<std::string> args = {"convert", in, out};
+    args.insert(args.end(), options.begin(), options.end());
+    const RunResult result = Run(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "");
+  }
+
+  int saved_timeout_ = 0;
+};
+
+// A binary dictionary with bytes the text formats do not carry: a zero byte, a value of every
+// byte above 127, and null and empty values in each field.
+std::string OddBinary() {
+  std::string high;
+  for (int c = 128; c < 256; ++c) high += static_cast<char>(c);
+  return Int32LE(4) + LengthPrefixed("DDKey") + LengthPrefixed("CodePage") +
+         LengthPrefixed("SeqNo") + LengthPrefixed("DisplayValue") + Int32LE(3) +
+         LengthPrefixed(std::string("a\0b", 3)) + LengthPrefixed("1252") + Int32LE(-1) +
+         LengthPrefixed(high) + LengthPrefixed("") + Int32LE(-1) + Int32LE(0) + Int32LE(-1) +
+         Int32LE(-1) + LengthPrefixed("x") + LengthPrefixed("0") + LengthPrefixed("\r\n");
+}
+
+TEST_F(Database, EveryFormatGoesThroughATableAndBackByteForByte) {
+  WriteFile("example.ktc", kExampleCSV);
+  ExpectConvert(Path("example.ktc"), Path("example.po"), {"--codepage", "936"});
+  ExpectConvert(Path("example.ktc"), Path("example.csv"));
+  struct Case {
+    std::string file;
+    std::string bytes;  // empty: the file is there already
+    std::vector<std::string> read_options;
+    std::vector<std::string> write_options;
+  };
+  const std::vector<Case> cases = {
+      {"example.ktc", "", {}, {}},
+      {"example.ktf", kExampleDFM, {}, {}},
+      {"example.kbf", ExampleBinary(), {}, {}},
+      {"odd.kbf", OddBinary(), {}, {}},
+      {"example.csv", "", {}, {}},
+      {"example.po", "", {"--codepage", "936"}, {"--codepage", "936"}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.file);
+    if (!row.bytes.empty()) WriteFile(row.file, row.bytes);
+    const std::string original = ReadFile(row.file);
+    fs::remove(Path("x.db"));
+    ExpectConvert(Path(row.file), "sqlite:" + Path("x.db"), row.read_options);
+    const std::string back = "back" + fs::path(row.file).extension().string();
+    ExpectConvert("sqlite:" + Path("x.db"), Path(back), row.write_options);
+    EXPECT_EQ(ReadFile(back), original);
+  }
+}
+
+TEST_F(Database, ATableHoldsTheFieldsAsTextColumnsWithNullsAsNull) {
+  WriteFile("example.ktc", kExampleCSV);
+  ExpectConvert(Path("example.ktc"), "sqlite:" + Path("x.db"), {"--table", "dict"});
+  EXPECT_EQ(Rows("x.db", "SELECT name, type FROM pragma_table_info('dict')"),
+            "DDKey|TEXT\nCodePage|TEXT\nSeqNo|TEXT\nDisplayValue|TEXT\n");
+  EXPECT_EQ(Rows("x.db", "SELECT sql FROM sqlite_master WHERE type = 'index'"),
+            "CREATE INDEX \"dict_key\" ON \"dict\" (\"DDKey\", \"CodePage\", \"SeqNo\")\n");
+  EXPECT_EQ(Rows("x.db",
+                 "SELECT DDKey, typeof(SeqNo), quote(SeqNo), hex(DisplayValue) FROM dict "
+                 "ORDER BY rowid"),
+            "File|null|NULL|4461746569\nSay \"hi\"|text|''|3530250D0A6D6F7265\n");
+  EXPECT_EQ(Rows("x.db", "SELECT hex(DDKey) FROM dict WHERE 0"), "");
+
+  WriteFile("odd.kbf", OddBinary());
+  ExpectConvert(Path("odd.kbf"), "sqlite:" + Path("x.db"), {"--table", "odd"});
+  EXPECT_EQ(Rows("x.db", "SELECT hex(DDKey), typeof(DDKey) FROM odd ORDER BY rowid"),
+            "610062|text\n|text\n|null\n");
+}
+
+TEST_F(Database, LookupInfoAndTranslateReadATable) {
+  WriteFile("example.ktc", kExampleCSV);
+  const std::string db = "sqlite:" + Path("app.db");
+  ExpectConvert(Path("example.ktc"), db, {"--table", "German"});
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"a translation",
+       {"lookup", db, "File", "--codepage", "936", "--table", "German"},
+       0,
+       "Datei\n"},
+      {"an empty sequence number",
+       {"lookup", db, "Say \"hi\"", "--codepage", "936", "--table", "german"},
+       0,
+       "50%\r\nmore\n"},
+      {"no record",
+       {"lookup", db, "File", "--codepage", "1252", "--table", "German", "--exit-status"},
+       1,
+       "File\n"},
+      {"a query",
+       {"lookup", db, "File", "--codepage", "936", "--query",
+        "SELECT DDKey, CodePage, SeqNo, upper(DisplayValue) AS DisplayValue FROM German"},
+       0,
+       "DATEI\n"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const RunResult result = Run(row.args);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.out, row.out);
+    EXPECT_EQ(result.err, "");
+  }
+
+  const RunResult info = Run({"info", db, "--table", "German"});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.err, "");
+  EXPECT_EQ(info.out, Expand("dictionary: \"sqlite:{dir}/app.db\"\n"
+                             "table: \"German\"\n"
+                             "fields: \"DDKey\", \"CodePage\", \"SeqNo\", \"DisplayValue\"\n"
+                             "records announced: 2\n"
+                             "records: 2\n"
+                             "code pages: 1\n"
+                             "  \"936\": 2 records\n"
+                             "duplicate hash keys: none\n"));
+
+  WriteFile("Main.dfm",
+            "object MainForm: TForm\n"
+            "  Caption = 'File'\n"
+            "  object Greeting: TLabel\n"
+            "    Caption = 'Say \"hi\"'\n"
+            "  end\n"
+            "end\n");
+  const RunResult from_file =
+      Run({"translate", "{dir}/Main.dfm", "--dict", "{dir}/example.ktc", "--codepage", "936"});
+  ASSERT_EQ(from_file.status, 0) << from_file.err;
+  EXPECT_NE(from_file.out.find("Caption = 'Datei'"), std::string::npos) << from_file.out;
+  for (const std::vector<std::string>& dict :
+       {std::vector<std::string>{"--dict", db, "--table", "German"},
+        std::vector<std::string>{"--dict", db + "=Words", "--use", "words", "--table", "German"}}) {
+    std::vector<std::string> args = {"translate", "{dir}/Main.dfm", "--codepage", "936"};
+    args.insert(args.end(), dict.begin(), dict.end());
+    const RunResult result = Run(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, from_file.out);
+  }
+  // The default name of a database --dict is its file's name without extension.
+  const RunResult named = Run({"translate", "{dir}/Main.dfm", "--codepage", "936", "--dict", db,
+                               "--table", "German", "--use", "app"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out, from_file.out);
+}
+
+TEST_F(Database, ATableWithRowsIsRefusedUnlessAppendedToOrReplaced) {
+  WriteFile("example.ktc", kExampleCSV);
+  const std::string db = "sqlite:" + Path("x.db");
+  ExpectConvert(Path("example.ktc"), db);
+  const std::string once = Rows("x.db", "SELECT * FROM dictionary ORDER BY rowid");
+
+  const RunResult refused = Run({"convert", Path("example.ktc"), db});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            Expand("kivo: table \"dictionary\" in \"{dir}/x.db\" already has 2 rows; --append "
+                   "adds to them, --replace replaces them\n"));
+  EXPECT_EQ(Rows("x.db", "SELECT * FROM dictionary ORDER BY rowid"), once);
+
+  ExpectConvert(Path("example.ktc"), db, {"--append"});
+  EXPECT_EQ(Rows("x.db", "SELECT * FROM dictionary ORDER BY rowid"), once + once);
+
+  ExpectConvert(Path("example.ktc"), db, {"--replace"});
+  EXPECT_EQ(Rows("x.db", "SELECT * FROM dictionary ORDER BY rowid"), once);
+  ExpectConvert(db, Path("back.ktc"));
+  EXPECT_EQ(ReadFile("back.ktc"), kExampleCSV);
+
+  // An empty table of the application's own, with a column more, takes the records as it is.
+  Sql("x.db",
+      "CREATE TABLE app (Id INTEGER PRIMARY KEY, DDKey TEXT, CodePage TEXT, SeqNo TEXT, "
+      "DisplayValue TEXT, Note TEXT DEFAULT 'new')");
+  ExpectConvert(Path("example.ktc"), db, {"--table", "app"});
+  EXPECT_EQ(Rows("x.db", "SELECT * FROM app"),
+            "1|File|936|NULL|Datei|new\n2|Say \"hi\"|936||50%\r\nmore|new\n");
+}
+
+TEST_F(Database, AFailureAtAnyRowLeavesTheTableAsItWas) {
+  // Three records; a row of the table already holds the key of record `n`, which the table's
+  // UNIQUE constraint refuses.
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    fs::remove(Path("x.db"));
+    Sql("x.db",
+        "CREATE TABLE dict (DDKey TEXT UNIQUE, CodePage TEXT, SeqNo TEXT, DisplayValue TEXT "
+        "CHECK (DisplayValue <> 'bad'));"
+        "INSERT INTO dict VALUES ('k" +
+            std::to_string(n) + "', '1', '0', 'old')");
+    const std::string before = Rows("x.db", "SELECT * FROM dict ORDER BY rowid");
+    WriteFile("in.ktc",
+              "\"DDKey\",\"CodePage\",\"SeqNo\",\"DisplayValue\",\r\n"
+              "\"k1\",\"1\",\"0\",\"a\",\r\n"
+              "\"k2\",\"1\",\"0\",\"b\",\r\n"
+              "\"k3\",\"1\",\"0\",\"c\",\r\n");
+    const RunResult result =
+        Run({"convert", Path("in.ktc"), "sqlite:" + Path("x.db"), "--table", "dict", "--append"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("kivo: UNIQUE constraint failed: dict.DDKey", 0), 0) << result.err;
+    EXPECT_NE(result.err.find(Expand("in \"{dir}/x.db\"")), std::string::npos) << result.err;
+    EXPECT_EQ(Rows("x.db", "SELECT * FROM dict ORDER BY rowid"), before);
+  }
+  // The same with --replace: the old rows stay too.
+  WriteFile("bad.ktc",
+            "\"DDKey\",\"CodePage\",\"SeqNo\",\"DisplayValue\",\r\n"
+            "\"a\",\"1\",\"0\",\"ok\",\r\n"
+            "\"b\",\"1\",\"0\",\"bad\",\r\n");
+  const std::string before = Rows("x.db", "SELECT * FROM dict ORDER BY rowid");
+  const RunResult replaced =
+      Run({"convert", Path("bad.ktc"), "sqlite:" + Path("x.db"), "--table", "dict", "--replace"});
+  EXPECT_EQ(replaced.status, 1);
+  EXPECT_EQ(replaced.err.rfind("kivo: CHECK constraint failed", 0), 0) << replaced.err;
+  EXPECT_EQ(Rows("x.db", "SELECT * FROM dict ORDER BY rowid"), before);
+}
+
+TEST_F(Database, AColumnThatChangesAValueIsRefusedBeforeTheCommit) {
+  Sql("x.db", "CREATE TABLE dict (DDKey TEXT, CodePage INTEGER, SeqNo TEXT, DisplayValue TEXT)");
+  WriteFile("in.ktc",
+            "\"DDKey\",\"CodePage\",\"SeqNo\",\"DisplayValue\",\r\n"
+            "\"File\",\"936\",\"0\",\"Datei\",\r\n"
+            "\"Edit\",\"0936\",\"0\",\"Bearbeiten\",\r\n");
+  const RunResult result =
+      Run({"convert", Path("in.ktc"), "sqlite:" + Path("x.db"), "--table", "dict"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, Expand("kivo: cannot write record 2 of \"{dir}/in.ktc\" into table "
+                               "\"dict\" of \"{dir}/x.db\": its CodePage \"0936\" would read back "
+                               "as \"936\"\n"));
+  EXPECT_EQ(Rows("x.db", "SELECT count(*) FROM dict"), "0\n");
+}
+
+TEST_F(Database, ANewDatabaseThatGotNothingIsRemoved) {
+  // Two fields of one name make no table.
+  WriteFile("in.csv", "DDKey,ddkey,CodePage,SeqNo,DisplayValue\r\na,b,1,0,x\r\n");
+  const RunResult result = Run({"convert", Path("in.csv"), "sqlite:" + Path("new.db")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err.rfind("kivo: duplicate column name: ddkey", 0), 0) << result.err;
+  EXPECT_EQ(Files(), std::vector<std::string>{"in.csv"});
+}
+
+TEST_F(Database, ErrorsAreOneLineNamingTheTableOrTheFile) {
+  WriteFile("example.ktc", kExampleCSV);
+  ExpectConvert(Path("example.ktc"), "sqlite:" + Path("x.db"));
+  WriteFile("words.db", "DDKey,CodePage\r\nnot a database at all\r\n");
+  Sql("typed.db",
+      "CREATE TABLE dictionary (DDKey TEXT, CodePage INTEGER, SeqNo TEXT, DisplayValue TEXT);"
+      "INSERT INTO dictionary VALUES ('File', 'abc', NULL, 'Datei')");
+  const std::string db = "sqlite:" + Path("x.db");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"a missing table",
+       {"lookup", db, "File", "--table", "dict"},
+       1,
+       "kivo: no such table: dict in \"{dir}/x.db\"\n"},
+      {"a missing table to convert",
+       {"convert", db, "{dir}/out.ktc", "--table", "dict"},
+       1,
+       "kivo: no such table: dict in \"{dir}/x.db\"\n"},
+      {"a missing database",
+       {"info", "sqlite:{dir}/none.db"},
+       1,
+       "kivo: Cannot open database \"{dir}/none.db\": no such file\n"},
+      {"a file that is no database",
+       {"lookup", "sqlite:{dir}/words.db", "File"},
+       1,
+       "kivo: Cannot open database \"{dir}/words.db\": file is not a database\n"},
+      {"a query without DDKey to convert",
+       {"convert", db, "{dir}/out.ktc", "--query", "SELECT CodePage, SeqNo FROM dictionary"},
+       1,
+       "kivo: \"sqlite:{dir}/x.db\" has no field \"DDKey\", which a dictionary needs (its "
+       "fields: \"CodePage\", \"SeqNo\"); --force converts it all the same\n"},
+      {"a query without DDKey to look up",
+       {"lookup", db, "File", "--query",
+        "SELECT DDKey AS Key, CodePage, SeqNo, DisplayValue FROM dictionary"},
+       1,
+       "kivo: \"sqlite:{dir}/x.db\" has no field \"DDKey\", which a dictionary needs (its "
+       "fields: \"Key\", \"CodePage\", \"SeqNo\", \"DisplayValue\")\n"},
+      {"a query SQLite refuses",
+       {"lookup", db, "File", "--query", "SELECT nope FROM dictionary"},
+       1,
+       "kivo: no such column: nope (in \"SELECT nope FROM dictionary\") in "
+       "\"{dir}/x.db\"\n"},
+      {"a value its column's type refuses",
+       {"lookup", "sqlite:{dir}/typed.db", "File"},
+       1,
+       "kivo: Value 'abc' of column dictionary.CodePage in row 1 is not an integer (in \"SELECT "
+       "* FROM \"dictionary\" ORDER BY _rowid_\") in \"{dir}/typed.db\"\n"},
+      {"a table read while it is written",
+       {"convert", db, db, "--append"},
+       1,
+       "kivo: cannot write table \"dictionary\" of \"{dir}/x.db\" while reading it\n"},
+      {"an unknown scheme",
+       {"lookup", "xyz:words", "File"},
+       2,
+       "kivo: unknown database scheme \"xyz\" in \"xyz:words\" (known: sqlite); a file of that "
+       "name does not exist\nTry 'kivo lookup --help'.\n"},
+      {"no file after the scheme",
+       {"convert", "{dir}/example.ktc", "sqlite:"},
+       2,
+       "kivo: missing database file in \"sqlite:\"\nTry 'kivo convert --help'.\n"},
+      {"--table for files",
+       {"convert", "{dir}/example.ktc", "{dir}/o.ktf", "--table", "t"},
+       2,
+       "kivo: option \"--table\" applies only to a database IN or OUT\n"
+       "Try 'kivo convert --help'.\n"},
+      {"--append into a file",
+       {"convert", db, "{dir}/o.ktf", "--append"},
+       2,
+       "kivo: option \"--append\" applies only to a database OUT\nTry 'kivo convert --help'.\n"},
+      {"--append and --replace",
+       {"convert", "{dir}/example.ktc", db, "--append", "--replace"},
+       2,
+       "kivo: options \"--append\" and \"--replace\" exclude each other\n"
+       "Try 'kivo convert --help'.\n"},
+      {"--reader for a database",
+       {"info", db, "--reader", "KivoBinary"},
+       2,
+       Expand("kivo: option \"--reader\" does not apply to the database \"sqlite:{dir}/x.db\"\n"
+              "Try 'kivo info --help'.\n")},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const RunResult result = Run(row.args);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.err, Expand(row.err));
+  }
+  EXPECT_FALSE(fs::exists(Path("none.db")));
+  EXPECT_FALSE(fs::exists(Path("out.ktc")));
+}
+
+TEST_F(Database, ALockedDatabaseFailsAndIsLeftAsItWas) {
+  WriteFile("example.ktc", kExampleCSV);
+  Sql("x.db", "CREATE TABLE dictionary (DDKey TEXT, CodePage TEXT, SeqNo TEXT, DisplayValue TEXT)");
+  // Another connection that keeps everyone out, or that only writes.
+  for (const char* lock : {"BEGIN EXCLUSIVE", "BEGIN IMMEDIATE"}) {
+    SCOPED_TRACE(lock);
+    TSQLiteConnection holder(nullptr);
+    holder.SetDatabaseName(Path("x.db"));
+    holder.Open();
+    holder.Execute(lock);
+    const RunResult result = Run({"convert", Path("example.ktc"), "sqlite:" + Path("x.db")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("kivo: ", 0), 0) << result.err;
+    EXPECT_NE(result.err.find("database is locked"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(Expand("\"{dir}/x.db\"")), std::string::npos) << result.err;
+    holder.Execute("ROLLBACK");
+    EXPECT_EQ(Rows("x.db", "SELECT count(*) FROM dictionary"), "0\n");
+  }
+}
+
+TEST_F(Database, NamesWithAColonAreFilesUnlessTheyNameADatabase) {
+  WriteFile("example.ktc", kExampleCSV);
+  WriteFile("xyz:words", kExampleCSV);
+  {
+    // A name with a scheme-like prefix that is no scheme is a file, when it exists or has a
+    // dictionary's extension.
+    TWorkingDirectory folder(dir_);
+    ExpectConvert("example.ktc", "odd:name.ktf");
+    const RunResult lookup = Run({"lookup", "odd:name.ktf", "File", "--codepage", "936"});
+    EXPECT_EQ(lookup.out, "Datei\n");
+    const RunResult existing =
+        Run({"lookup", "xyz:words", "File", "--codepage", "936", "--reader", "KivoTextCSV"});
+    EXPECT_EQ(existing.out, "Datei\n");
+  }
+  EXPECT_EQ(ReadFile("odd:name.ktf"), kExampleDFM);
+  std::optional<TDatabaseEndpoint> endpoint;
+  EXPECT_EQ(ParseEndpoint("C:\\dict\\de.db", endpoint), "");  // a drive letter is no scheme
+  EXPECT_FALSE(endpoint);
+  EXPECT_EQ(ParseEndpoint("SQLite:app.db", endpoint), "");
+  ASSERT_TRUE(endpoint);
+  EXPECT_EQ(endpoint->scheme, "sqlite");
+  EXPECT_EQ(endpoint->location, "app.db");
+  EXPECT_EQ(ParseEndpoint("./sqlite:app.db", endpoint), "");
+  EXPECT_FALSE(endpoint);
+}
+
+#ifdef KIVO_PROGRAM
+TEST_F(Database, TheProgramConvertsIntoATableAndBack) {
+  WriteFile("example.kbf", ExampleBinary());
+  const std::string kivo = ShellQuoted(KIVO_PROGRAM);
+  const std::string db = ShellQuoted("sqlite:" + Path("x.db"));
+  EXPECT_EQ(
+      Shell(kivo + " convert " + ShellQuoted(Path("example.kbf")) + " " + db + " --table dict")
+          .output,
+      "");
+  const ShellResult back = Shell(kivo + " convert " + db + " --table dict - --to KivoBinary | " +
+                                 "cmp - " + ShellQuoted(Path("example.kbf")));
+  EXPECT_EQ(back.status, 0) << back.output;
+}
+#endif
+
+}  // namespace
+}  // namespace kivo::tool

@@ -1,0 +1,407 @@
+#include "tools/kivo/Database.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "kivo/core/KivoMultiDD.h"
+#include "kivo/db/KivoMultiDBDD.h"
+#include "kivo/db/KivoMultiDBDDReader.h"
+#include "kivo/db/KivoMultiDBDDWriter.h"
+#include "kivo/rtl/Exceptions.h"
+#include "kivo/rtl/StrUtils.h"
+#include "kivo/rtl/db/DB.h"
+#include "kivo/rtl/sqlite/SQLite.h"
+#include "tools/kivo/Formats.h"
+#include "tools/kivo/Options.h"
+
+namespace kivo::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The fields a dictionary reads by name.
+constexpr const char* kDictionaryFields[] = {kDDKeyField, kCodePageField, kSeqNoField,
+                                             kDisplayValueField};
+// The fields of the index of a table that WriteDatabase creates.
+constexpr const char* kKeyFields[] = {kDDKeyField, kCodePageField, kSeqNoField};
+
+// True for the extension of a file format the tool reads or writes.
+bool HasDictionaryExtension(const std::string& name) {
+  const std::string extension = fs::path(name).extension().string();
+  return !ReaderIDForFile(name).empty() || SameText(extension, ".po") ||
+         SameText(extension, ".pot") || SameText(extension, ".csv");
+}
+
+// True when `scheme` may be a URI scheme of two or more characters: a letter, then letters,
+// digits, "+", "-" or ".".
+bool LooksLikeScheme(const std::string& scheme) {
+  if (scheme.size() < 2 || std::isalpha(static_cast<unsigned char>(scheme[0])) == 0) return false;
+  return std::all_of(scheme.begin(), scheme.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
+  });
+}
+
+// "A", "B" for the fields of `source`.
+std::string FieldList(IDataRead& source) {
+  std::string list;
+  for (int i = 0; i < source._GetFieldCount(); ++i)
+    list += (i == 0 ? "" : ", ") + Quoted(source._GetFieldName(i));
+  return list.empty() ? std::string("none") : list;
+}
+
+// The index of the first field of `source` named `name` (letter case ignored), or -1.
+int FieldIndex(IDataRead& source, const std::string& name) {
+  for (int i = 0; i < source._GetFieldCount(); ++i)
+    if (AnsiSameText(source._GetFieldName(i), name)) return i;
+  return -1;
+}
+
+// `value` for a message: quoted, or "null".
+std::string Shown(const std::string& value, bool is_null) {
+  return is_null ? std::string("null") : Quoted(value);
+}
+
+// What the schema says of a table or view.
+struct TTableInfo {
+  bool exists = false;
+  bool has_rowid = false;  // a table with rowid: its rows read in insertion order
+};
+
+// Looks `table` up in the schema of `connection` (letter case ignored, as SQLite names tables).
+TTableInfo FindTable(TSQLiteConnection& connection, const std::string& table) {
+  TSQLiteQuery schema(nullptr);
+  schema.SetConnection(&connection);
+  schema.SQL()->SetText(
+      "SELECT type, sql FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1 "
+      "COLLATE NOCASE");
+  schema.SetParam(1, TFieldData(table));
+  schema.Open();
+  TTableInfo info;
+  if (schema.Eof()) return info;
+  info.exists = true;
+  info.has_rowid =
+      schema.Fields().Fields(0)->AsString() == "table" &&
+      UpperCase(schema.Fields().Fields(1)->AsString()).find("WITHOUT ROWID") == std::string::npos;
+  return info;
+}
+
+// The integer that the one-row, one-column statement `sql` gives (0 for NULL).
+int64_t Scalar(TSQLiteConnection& connection, const std::string& sql) {
+  TSQLiteQuery query(nullptr);
+  query.SetConnection(&connection);
+  query.SQL()->SetText(sql);
+  query.Open();
+  return query.Eof() ? 0 : query.Fields().Fields(0)->AsInteger();
+}
+
+// A transaction on a connection for a scope: rolled back unless committed.
+class TTransaction {
+ public:
+  explicit TTransaction(TSQLiteConnection& connection) : connection_(connection) {
+    connection_.StartTransaction();
+  }
+  ~TTransaction() {
+    if (done_ || !connection_.InTransaction()) return;
+    try {
+      connection_.Rollback();
+    } catch (const std::exception&) {
+      // The connection is closed with the transaction open; SQLite rolls it back then.
+    }
+  }
+  TTransaction(const TTransaction&) = delete;
+  TTransaction& operator=(const TTransaction&) = delete;
+
+  void Commit() {
+    connection_.Commit();
+    done_ = true;
+  }
+
+ private:
+  TSQLiteConnection& connection_;
+  bool done_ = false;
+};
+
+// A database file that a write created: removed again, with what SQLite keeps beside it, unless
+// the write is kept.
+class TCreatedDatabase {
+ public:
+  TCreatedDatabase(TSQLiteConnection* connection, std::string file_name)
+      : connection_(connection), file_name_(std::move(file_name)) {}
+  ~TCreatedDatabase() {
+    if (connection_ == nullptr) return;
+    connection_->Close();
+    std::error_code ignored;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+      fs::remove(file_name_ + suffix, ignored);
+  }
+  TCreatedDatabase(const TCreatedDatabase&) = delete;
+  TCreatedDatabase& operator=(const TCreatedDatabase&) = delete;
+
+  void Keep() { connection_ = nullptr; }
+
+ private:
+  TSQLiteConnection* connection_;  // null: nothing to remove
+  std::string file_name_;
+};
+
+// True when `a` and `b` name the same existing file.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec) && !ec;
+}
+
+// Compares the rows of `table` after rowid `after` with the records of `source`, field by field
+// of the source, matched by name.
+// Throws: Exception SRowReadsBack, SRowsReadBack.
+void CompareWritten(IDataRead& source, const std::string& source_name,
+                    TSQLiteConnection& connection, const TDatabaseEndpoint& endpoint,
+                    const std::string& table, const TTableInfo& info, int64_t after) {
+  if (!info.has_rowid) return;  // no order to find the new rows by
+  TSQLiteQuery back(nullptr);
+  back.SetConnection(&connection);
+  back.SetUnidirectional(true);
+  back.SQL()->SetText("SELECT * FROM " + QuotedIdentifier(table) +
+                      " WHERE _rowid_ > ?1 ORDER BY _rowid_");
+  back.SetParam(1, TFieldData(after));
+  back.Open();
+  TDBDDReader rows(back);
+  std::vector<int> columns;
+  for (int i = 0; i < source._GetFieldCount(); ++i)
+    columns.push_back(FieldIndex(rows, source._GetFieldName(i)));
+
+  TControlsScope controls(source);
+  int records = 0, read = 0;
+  rows._First();
+  for (source._First(); !source._Eof(); source._Next()) {
+    ++records;
+    if (rows._Eof()) continue;
+    ++read;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const int field = static_cast<int>(i);
+      const std::string& value = source._GetFieldValue(field);
+      const bool is_null = source._FieldIsNull(field);
+      const std::string& stored = rows._GetFieldValue(columns[i]);
+      const bool stored_null = rows._FieldIsNull(columns[i]);
+      if (value == stored && is_null == stored_null) continue;
+      throw Exception(FormatMessage(
+          SRowReadsBack,
+          {std::to_string(records), source_name, Quoted(table), endpoint.location,
+           source._GetFieldName(field), Shown(value, is_null), Shown(stored, stored_null)}));
+    }
+    rows._Next();
+  }
+  for (; !rows._Eof(); rows._Next()) ++read;
+  controls.Close();
+  if (read != records) {
+    throw Exception(FormatMessage(SRowsReadBack, {source_name, Quoted(table), endpoint.location,
+                                                  std::to_string(records), std::to_string(read)}));
+  }
+}
+
+// The write inside its transaction; see WriteDatabase.
+void WriteInTransaction(IDataRead& source, const std::string& source_name,
+                        TSQLiteConnection& connection, const TDatabaseEndpoint& endpoint,
+                        const std::string& table, TExistingRows existing,
+                        const TProgressProc& progress) {
+  TTransaction transaction(connection);
+  const std::string quoted = QuotedIdentifier(table);
+  TTableInfo info = FindTable(connection, table);
+  if (!info.exists) {
+    std::string columns, index;
+    for (int i = 0; i < source._GetFieldCount(); ++i)
+      columns += (i == 0 ? "" : ", ") + QuotedIdentifier(source._GetFieldName(i)) + " TEXT";
+    for (const char* field : kKeyFields)
+      if (FieldIndex(source, field) >= 0)
+        index += (index.empty() ? "" : ", ") + QuotedIdentifier(field);
+    connection.Execute("CREATE TABLE " + quoted + " (" + columns + ")");
+    if (!index.empty()) {
+      connection.Execute("CREATE INDEX " + QuotedIdentifier(table + "_key") + " ON " + quoted +
+                         " (" + index + ")");
+    }
+    info = FindTable(connection, table);
+  } else if (const int64_t rows = Scalar(connection, "SELECT count(*) FROM " + quoted); rows > 0) {
+    if (existing == TExistingRows::kRefuse) {
+      throw Exception(
+          FormatMessage(STableHasRows, {Quoted(table), endpoint.location,
+                                        std::to_string(rows) + (rows == 1 ? " row" : " rows")}));
+    }
+    if (existing == TExistingRows::kReplace) connection.Execute("DELETE FROM " + quoted);
+  }
+  const int64_t last =
+      info.has_rowid ? Scalar(connection, "SELECT max(_rowid_) FROM " + quoted) : 0;
+
+  {
+    TSQLiteQuery target(nullptr);
+    target.SetConnection(&connection);
+    target.SQL()->SetText("SELECT * FROM " + quoted + " WHERE 0");  // no row is loaded
+    target.Open();
+    // SaveDataToDataSet writes a null value as the empty text; the row is mended before it is
+    // stored, while the source stands on the record it came from.
+    std::vector<TField*> partners;
+    for (int i = 0; i < source._GetFieldCount(); ++i)
+      partners.push_back(target.FindField(source._GetFieldName(i)));
+    target.BeforePost = [&source, &partners](TDataSet*) {
+      for (size_t i = 0; i < partners.size(); ++i)
+        if (partners[i] != nullptr && source._FieldIsNull(static_cast<int>(i)))
+          partners[i]->Clear();
+    };
+    SaveDataToDataSet(target, source, progress);
+  }
+  CompareWritten(source, source_name, connection, endpoint, table, info, last);
+  transaction.Commit();
+}
+
+}  // namespace
+
+std::string ParseEndpoint(const std::string& name, std::optional<TDatabaseEndpoint>& endpoint) {
+  endpoint.reset();
+  const size_t colon = name.find(':');
+  if (colon == std::string::npos) return "";
+  const std::string scheme = name.substr(0, colon);
+  if (!LooksLikeScheme(scheme)) return "";
+  const std::string lower = LowerCase(scheme);
+  if (std::find(kDatabaseSchemes.begin(), kDatabaseSchemes.end(), lower) !=
+      kDatabaseSchemes.end()) {
+    TDatabaseEndpoint database{lower, name.substr(colon + 1), name};
+    if (database.location.empty()) return FormatMessage(SMissingDatabaseFile, {name});
+    endpoint = std::move(database);
+    return "";
+  }
+  std::error_code ec;
+  if (fs::exists(name, ec) || HasDictionaryExtension(name)) return "";
+  std::string known;
+  for (const std::string& each : kDatabaseSchemes) known += (known.empty() ? "" : ", ") + each;
+  return FormatMessage(SUnknownScheme, {scheme, name, known});
+}
+
+std::string ChooseDictionarySource(const CommandLine& line, const std::string& name,
+                                   std::string& reader_id,
+                                   std::optional<TDatabaseEndpoint>& database,
+                                   TDatabaseSelection& selection) {
+  if (std::string error = ParseEndpoint(name, database); !error.empty()) return error;
+  const bool table = line.options.contains("--table");
+  const bool query = line.options.contains("--query");
+  if (!database) {
+    if (table || query)
+      return FormatMessage(SDatabaseOnly, {table ? "--table" : "--query", "DICT"});
+    if (!ChooseReaderID(line, "--reader", name, reader_id))
+      return FormatMessage(SUnknownFormat, {name, "--reader"});
+    return "";
+  }
+  if (line.options.contains("--reader")) return FormatMessage(SNotForDatabase, {"--reader", name});
+  if (table && query) return STableAndQuery;
+  selection.table = line.Option("--table", kDefaultTable);
+  selection.query = line.Option("--query");
+  return "";
+}
+
+std::string QuotedIdentifier(const std::string& name) {
+  std::string quoted = "\"";
+  for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + '"';
+}
+
+int& DatabaseBusyTimeout() {
+  static int milliseconds = 5000;
+  return milliseconds;
+}
+
+TSQLiteConnection* OpenConnection(TComponent& owner, const TDatabaseEndpoint& endpoint,
+                                  bool must_exist) {
+  std::error_code ec;
+  if (must_exist && !fs::exists(endpoint.location, ec))
+    throw EDatabaseError(FormatMessage(SDatabaseNotFound, {endpoint.location}));
+  auto* connection = new TSQLiteConnection(&owner);
+  connection->SetDatabaseName(endpoint.location);
+  connection->SetBusyTimeout(DatabaseBusyTimeout());
+  connection->Open();
+  return connection;
+}
+
+TSQLiteQuery* OpenSelection(TComponent& owner, TSQLiteConnection& connection,
+                            const TDatabaseEndpoint& endpoint,
+                            const TDatabaseSelection& selection) {
+  auto* query = new TSQLiteQuery(&owner);
+  AboutFile(endpoint.location, [&] {
+    std::string sql = selection.query;
+    if (sql.empty()) {
+      const TTableInfo info = FindTable(connection, selection.table);
+      if (!info.exists)
+        throw EDatabaseError(FormatMessage(SNoSuchTable, {selection.table, endpoint.location}));
+      sql = "SELECT * FROM " + QuotedIdentifier(selection.table) +
+            (info.has_rowid ? " ORDER BY _rowid_" : "");
+    }
+    query->SetConnection(&connection);
+    query->SetUnidirectional(true);
+    query->SQL()->SetText(sql);
+    query->Open();
+  });
+  return query;
+}
+
+TDatabaseSource::TDatabaseSource(const TDatabaseEndpoint& endpoint,
+                                 const TDatabaseSelection& selection)
+    : endpoint_(endpoint),
+      selection_(selection),
+      owner_(std::make_unique<TComponent>(nullptr)),
+      connection_(OpenConnection(*owner_, endpoint, true)),
+      query_(OpenSelection(*owner_, *connection_, endpoint, selection)),
+      reader_(std::make_unique<TDBDDReader>(*query_)) {}
+
+TDatabaseSource::~TDatabaseSource() = default;
+
+IDataRead& TDatabaseSource::Records() { return *reader_; }
+
+TDataSet& TDatabaseSource::DataSet() { return *query_; }
+
+void CheckDictionaryFields(IDataRead& records, const std::string& name) {
+  for (const char* field : kDictionaryFields) {
+    if (FieldIndex(records, field) < 0)
+      throw Exception(FormatMessage(SMissingField, {name, field, FieldList(records)}));
+  }
+}
+
+TKivoMultiDBDD* CreateDatabaseDictionary(TComponent& owner, const TDatabaseEndpoint& endpoint,
+                                         const TDatabaseSelection& selection,
+                                         const std::string& dd_name) {
+  std::unique_ptr<TKivoMultiDBDD> dictionary(new TKivoMultiDBDD(&owner));
+  if (!dd_name.empty()) dictionary->SetDDName(dd_name);
+  TSQLiteConnection* connection = OpenConnection(*dictionary, endpoint, true);
+  TSQLiteQuery* query = OpenSelection(*dictionary, *connection, endpoint, selection);
+  {
+    TDBDDReader fields(*query);
+    CheckDictionaryFields(fields, endpoint.given);
+  }
+  dictionary->SetDataSet(query);
+  return dictionary.release();
+}
+
+void WriteDatabase(IDataRead& source, const std::string& source_name,
+                   const TDatabaseEndpoint& endpoint, const std::string& table,
+                   TExistingRows existing, const TProgressProc& progress,
+                   TDatabaseSource* reading) {
+  const std::string& file_name = endpoint.location;
+  TComponent owner(nullptr);  // the connection of a database that is not being read
+  TSQLiteConnection* connection = nullptr;
+  std::optional<TCreatedDatabase> created;
+  if (reading != nullptr && SameFile(reading->Endpoint().location, file_name)) {
+    if (reading->Selection().query.empty() && SameText(reading->Selection().table, table))
+      throw Exception(FormatMessage(SReadWhileWriting, {Quoted(table), file_name}));
+    connection = &reading->Connection();
+  } else {
+    std::error_code ec;
+    const bool existed = fs::exists(file_name, ec);
+    AboutFile(file_name, [&] { connection = OpenConnection(owner, endpoint, false); });
+    if (!existed) created.emplace(connection, file_name);
+  }
+  AboutFile(file_name, [&] {
+    WriteInTransaction(source, source_name, *connection, endpoint, table, existing, progress);
+  });
+  if (created) created->Keep();
+}
+
+}  // namespace kivo::tool
