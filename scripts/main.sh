@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target kivo -j2
+cmake --build --preset default --target kivo shop-table -j2
 kivo=./build/default/tools/kivo/kivo
 forms=examples/forms
 examples=examples/dictionaries
@@ -193,4 +193,37 @@ msgfmt_check --statistics "$work/German.po"
 cmp "$forms/German.ktc" "$work/German.ktc"
 echo "German.ktc -> German.po -> German.ktc: identical"
 "$kivo" check "$forms/German.ktc" --form "$forms/MainForm.dfm" --codepage 65001
+# Dictionaries in a database: the example dictionary goes into a SQLite table and comes back
+# unchanged; the shop's dictionary becomes the table "dict" of shop.db, shop-table translates the
+# contents of the shop's product table with it in place, and the shop's form, whose dictionary
+# is a query over that table, is translated from the database, the titles of its grid included.
+echo "== dictionaries in a SQLite database"
+"$kivo" convert "$examples/example.ktc" "sqlite:$work/example.db"
+"$kivo" convert "sqlite:$work/example.db" "$work/example.db.ktc"
+cmp "$examples/example.ktc" "$work/example.db.ktc"
+echo "example.ktc -> sqlite:example.db (table \"dictionary\") -> example.ktc: identical"
+[[ $("$kivo" lookup "sqlite:$work/example.db" File --codepage 936) == Datei ]] ||
+  fail "the database dictionary does not answer File"
+echo "kivo lookup sqlite:example.db File --codepage 936: Datei"
+shop=$work/shop
+mkdir "$shop"
+cp examples/database/Shop.dfm "$shop/"
+"$kivo" convert examples/database/Shop.ktc "sqlite:$shop/shop.db" --table dict
+./build/default/examples/database/shop-table "$shop/shop.db" 65001 | tee "$work/shop.txt"
+grep -qx '  Walnüsse | 7.9 | 12 | Nach Gewicht verkauft' "$work/shop.txt" ||
+  fail "shop-table did not translate the products"
+echo "-- kivo translate Shop.dfm --use Shop --codepage 65001 (its dictionary: table dict of shop.db)"
+"$kivo" translate "$shop/Shop.dfm" --use Shop --codepage 65001 -o "$work/Shop.de.dfm"
+"$kivo" translate "$shop/Shop.dfm" --use Shop --codepage 65001 --list | tee "$work/Shop.list"
+for title in Bezeichnung Stückpreis Menge; do
+  grep -q "Title.Caption: .* -> \"$title\"" "$work/Shop.list" ||
+    fail "the grid title $title is missing in the translated form"
+done
+# The grid as the form file stores it: the first and the third title come from the field names
+# until they are translated.
+grid() { sed -n '/object Grid: TDBGrid/,/end>/p' "$1"; }
+echo "the grid before:"
+grid "$shop/Shop.dfm"
+echo "the grid after:"
+grid "$work/Shop.de.dfm"
 echo "main.sh: done"

@@ -19,10 +19,13 @@
 #include "kivo/rtl/StrUtils.h"
 #include "kivo/rtl/Stream.h"
 #include "kivo/rtl/controls/ActnList.h"
+#include "kivo/rtl/sqlite/SQLiteClasses.h"
 #include "tools/kivo/Options.h"
 #include "tools/kivo/TempFile.h"
 
 namespace kivo::tool {
+
+TFormLibraries::TFormLibraries() { RegisterSQLiteClasses(); }
 
 namespace fs = std::filesystem;
 

@@ -25,12 +25,27 @@
 #include <vector>
 
 #include "kivo/core/KivoMultiDD.h"
+#include "kivo/db/KivoDB.h"
 #include "kivo/formtexts/TextRules.h"
 #include "kivo/rtl/Component.h"
 #include "kivo/rtl/formfile/FormFile.h"
 #include "tools/kivo/Database.h"
 
 namespace kivo::tool {
+
+// The libraries whose components a form may hold, for the scope of a command that reads forms:
+// the core, the database library (dataset dictionaries, database grids, whose titles the walk
+// translates) and the SQLite datasets, their classes registered by name so that a form file
+// finds them.
+class TFormLibraries {
+ public:
+  TFormLibraries();
+  TFormLibraries(const TFormLibraries&) = delete;
+  TFormLibraries& operator=(const TFormLibraries&) = delete;
+
+ private:
+  TKivoDB db_;
+};
 
 // A folder that cannot be entered.
 inline constexpr const char* SCannotEnterFolder = "Cannot change to folder \"%s\". %s";

@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 
-#include "kivo/core/KivoCore.h"
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/core/KivoMultiReplace.h"
 #include "kivo/core/KivoMultiReplacer.h"
@@ -147,7 +146,7 @@ void RegisterRecorders(const std::vector<TKivoMultiReplacer*>& replacers, const 
 
 std::vector<TExtractedText> CollectFormTexts(const std::string& form,
                                              const TFormTextOptions& options) {
-  TKivoCore core;
+  TFormLibraries libraries;
   RegisterActionLists();
   TTextHandlers text_handlers(options.rules);
   TTextRecorder recorder;

@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "kivo/core/KivoCore.h"
 #include "kivo/core/KivoDDReaderStorage.h"
 #include "kivo/core/KivoMultiClassMethod.h"
 #include "kivo/core/KivoMultiDD.h"
@@ -576,7 +575,7 @@ void WarnUnchanged(const std::optional<TTranslationUse>& walk, bool walk_changed
 // Runs the request; returns the exit status (a usage error found only once the form is read
 // is written to `err`).
 int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream& err) {
-  TKivoCore core;
+  TFormLibraries libraries;
   RegisterActionLists();
   TTextHandlers text_handlers(request.rules);
   TDictionaryNames names(request.form);  // outlives every dictionary it watches
