@@ -85,11 +85,14 @@ TEST_F(DBClassMethodTest, TheGridHandlerTranslatesEveryColumnTitle) {
   GridHandler()(locate, grid_, "1252", "", nullptr);
   EXPECT_EQ(locate.asked, (Texts{"Name", "Unit price", "Quantity"}));
   EXPECT_EQ(Titles(), (Texts{"Bezeichnung", "Stueckpreis", "Quantity"}));
-  // Every title now carries a caption of its own, also the one the dictionary did not know.
-  for (int i = 0; i < 3; ++i)
-    EXPECT_TRUE(grid_->Columns()->GetColumn(i)->Title()->IsCaptionStored());
+  // Every title now carries a caption of its own, also the one the dictionary did not know; a
+  // form file stores the translated ones, not the one that equals what its title showed anyway.
+  EXPECT_TRUE(grid_->Columns()->GetColumn(0)->Title()->IsCaptionStored());
+  EXPECT_TRUE(grid_->Columns()->GetColumn(1)->Title()->IsCaptionStored());
+  EXPECT_FALSE(grid_->Columns()->GetColumn(2)->Title()->IsCaptionStored());
   goods_->FieldByName("Qty")->SetDisplayLabel("Menge");
   EXPECT_EQ(Titles()[2], "Quantity");
+  EXPECT_TRUE(grid_->Columns()->GetColumn(2)->Title()->IsCaptionStored());
 }
 
 TEST_F(DBClassMethodTest, TheDataSetHandlerTranslatesTheFieldLabels) {

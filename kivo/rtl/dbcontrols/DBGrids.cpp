@@ -9,7 +9,8 @@ namespace kivo {
 // --- TColumnTitle
 
 KIVO_DESCRIBE_CLASS(TColumnTitle) {
-  // Written whenever a caption has been set, also an empty one: the default is derived.
+  // Written when a caption has been set that differs from the derived default, also an empty
+  // one.
   b.String("Caption", &TColumnTitle::Caption, &TColumnTitle::SetCaption)
       .NoDefault()
       .Stored(std::function<bool(const TObject&)>(
@@ -20,9 +21,15 @@ TColumnTitle::TColumnTitle(TColumn* column) : column_(column) {}
 
 std::string TColumnTitle::Caption() const {
   if (caption_set_) return caption_;
+  return DefaultCaption();
+}
+
+std::string TColumnTitle::DefaultCaption() const {
   if (const TField* field = column_->Field()) return field->DisplayLabel();
   return column_->FieldName();
 }
+
+bool TColumnTitle::IsCaptionStored() const { return caption_set_ && caption_ != DefaultCaption(); }
 
 void TColumnTitle::SetCaption(const std::string& caption) {
   caption_ = caption;

@@ -15,8 +15,8 @@
 //
 // A column's title shows the caption set for it or, while none is set, the display label of the
 // column's field (its field name when the dataset is closed or has no such field); a form file
-// stores the caption only once it has been set. A grid shows the columns of its collection; a
-// grid without columns shows none.
+// stores the caption once it has been set to something other than that default. A grid shows the
+// columns of its collection; a grid without columns shows none.
 #pragma once
 
 #include <memory>
@@ -31,7 +31,8 @@ namespace kivo {
 class TColumn;
 class TCustomDBGrid;
 
-// The title of a column. Published: Caption (stored only once set).
+// The title of a column. Published: Caption (stored once set to something other than its
+// default).
 class TColumnTitle : public TPersistent {
   KIVO_CLASS(TColumnTitle, TPersistent)
 
@@ -41,8 +42,13 @@ class TColumnTitle : public TPersistent {
   // FieldName.
   std::string Caption() const;
   void SetCaption(const std::string& caption);
-  // Whether a caption has been set (and is what a form file stores).
-  bool IsCaptionStored() const { return caption_set_; }
+  // Whether a form file stores the caption: one has been set, and it differs from the default
+  // the title would show without it. So a title set to what it shows anyway (a translation that
+  // found nothing, say) is not written.
+  bool IsCaptionStored() const;
+  // What the title shows while no caption is set: the display label of the column's field, else
+  // the column's FieldName.
+  std::string DefaultCaption() const;
   // Forgets the caption set; the default shows again.
   void RestoreDefaults();
 

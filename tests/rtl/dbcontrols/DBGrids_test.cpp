@@ -182,8 +182,8 @@ TEST_F(DBGridForms, ATitleCaptionIsWrittenOnlyOnceSet) {
   // The derived caption is not written.
   std::string written = WriteForm(form);
   EXPECT_EQ(written.find("Title.Caption"), std::string::npos) << written;
-  // Set, it is; also when set to the text it showed, or to nothing.
-  for (const std::string caption : {"Quantity", "Qty", ""}) {
+  // Set, it is; also when set to nothing.
+  for (const std::string caption : {"Quantity", ""}) {
     SCOPED_TRACE(caption);
     column->Title()->SetCaption(caption);
     written = WriteForm(form);
@@ -196,6 +196,12 @@ TEST_F(DBGridForms, ATitleCaptionIsWrittenOnlyOnceSet) {
     EXPECT_EQ(read_grid->Columns()->GetColumn(0)->Title()->Caption(), caption);
   }
   column->Title()->RestoreDefaults();
+  EXPECT_EQ(WriteForm(form).find("Title.Caption"), std::string::npos);
+  // Set to the text it shows anyway (a translation that found nothing), it is not: the written
+  // form stays as it was.
+  column->Title()->SetCaption("Qty");
+  EXPECT_EQ(column->Title()->Caption(), "Qty");
+  EXPECT_FALSE(column->Title()->IsCaptionStored());
   EXPECT_EQ(WriteForm(form).find("Title.Caption"), std::string::npos);
 }
 

@@ -234,6 +234,70 @@ TEST_F(Database, LookupInfoAndTranslateReadATable) {
   EXPECT_EQ(named.out, from_file.out);
 }
 
+// A form that holds its own dataset dictionary over a SQLite query, and a database grid: the tool
+// reads the database classes, the dictionary loads from the table (relative to the form's folder)
+// and the walk translates the grid's column titles, also those shown from the field names.
+TEST_F(Database, AFormWithItsOwnDatabaseDictionaryAndGridIsTranslated) {
+  WriteFile("words.ktc",
+            "\"DDKey\",\"CodePage\",\"SeqNo\",\"DisplayValue\",\r\n"
+            "\"Stock\",\"1252\",,\"Lager\",\r\n"
+            "\"Name\",\"1252\",,\"Bezeichnung\",\r\n"
+            "\"Unit price\",\"1252\",,\"Preis\",\r\n");
+  ExpectConvert(Path("words.ktc"), "sqlite:" + Path("shop.db"), {"--table", "dict"});
+  Sql("shop.db", "CREATE TABLE products (Name TEXT, Price REAL, Qty INTEGER)");
+  WriteFile("Shop.dfm",
+            "object ShopForm: TForm\n"
+            "  Caption = 'Stock'\n"
+            "  object Grid: TDBGrid\n"
+            "    DataSource = Source\n"
+            "    Columns = <\n"
+            "      item\n"
+            "        FieldName = 'Name'\n"
+            "      end\n"
+            "      item\n"
+            "        FieldName = 'Price'\n"
+            "        Title.Caption = 'Unit price'\n"
+            "      end\n"
+            "      item\n"
+            "        FieldName = 'Qty'\n"
+            "      end>\n"
+            "  end\n"
+            "  object Db: TSQLiteConnection\n"
+            "    DatabaseName = 'shop.db'\n"
+            "  end\n"
+            "  object Words: TSQLiteQuery\n"
+            "    Connection = Db\n"
+            "    SQL.Strings = (\n"
+            "      'SELECT * FROM dict')\n"
+            "    Unidirectional = True\n"
+            "    Active = True\n"
+            "  end\n"
+            "  object Dictionary: TKivoMultiDBDD\n"
+            "    DDName = 'Shop'\n"
+            "    DataSet = Words\n"
+            "  end\n"
+            "  object Products: TSQLiteQuery\n"
+            "    Connection = Db\n"
+            "    SQL.Strings = (\n"
+            "      'SELECT * FROM products')\n"
+            "    Active = True\n"
+            "  end\n"
+            "  object Source: TDataSource\n"
+            "    DataSet = Products\n"
+            "  end\n"
+            "end\n");
+  const RunResult result =
+      Run({"translate", "{dir}/Shop.dfm", "--use", "Shop", "--codepage", "1252", "--strict"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  for (const char* line : {"  Caption = 'Lager'\n", "        Title.Caption = 'Bezeichnung'\n",
+                           "        Title.Caption = 'Preis'\n"}) {
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
+  }
+  // Qty has no translation: its title keeps showing the field name and is not written.
+  EXPECT_EQ(result.out.find("'Qty'\n        Title.Caption"), std::string::npos) << result.out;
+}
+
 TEST_F(Database, ATableWithRowsIsRefusedUnlessAppendedToOrReplaced) {
   WriteFile("example.ktc", kExampleCSV);
   const std::string db = "sqlite:" + Path("x.db");
