@@ -121,6 +121,8 @@ class TKeyTail {
   // True when a lookup with this tail needs not join head and tail: the tail starts with a tab
   // and holds exactly one more.
   bool Joinable() const { return joinable_; }
+  // The hash of Text() as the index hashes a key's tail.
+  uint64_t Hash() const { return hash_; }
 
  private:
   friend class TKivoHashList;
@@ -243,6 +245,9 @@ class TKivoHashList : public TObject {
   void DeferTrees(size_t expected_keys = 0);
   // True while the trees are deferred.
   bool TreesDeferred() const { return deferred_ != nullptr; }
+  // The index of the deferred keys (HashIndex.h, internal to the core), or null; for a derived
+  // list that looks keys up itself.
+  const internal::THashIndex* DeferredIndex() const { return deferred_.get(); }
   // DeferTrees, with payloads (see the file comment). `expected_bytes` (a hint; 0 for none) is
   // about the room the keys and payloads will take; it is reserved up front.
   void DeferTreesWithPayloads(size_t expected_keys = 0, size_t expected_bytes = 0);

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <exception>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "kivo/core/HashIndex.h"
 #include "kivo/core/KivoDDReaderStorage.h"
 #include "kivo/core/KivoMsgBox.h"
 #include "kivo/core/KivoMultiClassMethod.h"
@@ -96,7 +98,29 @@ class TDDTable : public TKivoHashList {
   using TKivoHashList::FindPayload;
   using TKivoHashList::FlushPipeline;
   using TKivoHashList::ShrinkDeferred;
+
+  // FindPayload of `head` + tail.Text() for a joinable tail, probing the index here rather than
+  // through the list, so that a walk's many lookups run without a call. The table has at least
+  // one bucket (its constructor's count), so the list's check of the bucket count holds.
+  // REQUIRES: tail.Joinable().
+  [[gnu::always_inline]] bool FindJoined(std::string_view head, const TKeyTail& tail,
+                                         std::string_view& payload) const {
+    const internal::THashIndex* index = DeferredIndex();
+    if (index == nullptr || !index->HasPayloads()) return FindPayload(head, tail, payload);
+    const char* entry = index->FindJoinedEntry(
+        head, tail.Text(),
+        internal::JoinHashes(internal::BytesHash(head.data(), head.size()), tail.Hash()));
+    if (entry == nullptr) return false;
+    payload = internal::THashIndex::PayloadOf(entry);
+    return true;
+  }
 };
+
+// True when `a` and `b` hold the same bytes; inline, for the short code pages and sequence
+// numbers that every lookup compares with the last ones.
+inline bool SameString(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && internal::SameBytes(a.data(), b.data(), a.size());
+}
 
 }  // namespace
 
@@ -203,16 +227,14 @@ std::string TCustomMultiDD::GetDisplayValue(const std::string& dd_key, const std
   const auto& table = static_cast<const TDDTable&>(*table_);
   std::string_view value;
   if (standard_key_) {
-    // The key's tail, "\t" code page "\t" sequence number, is kept from the last lookup.
-    const std::string& tail = key_tail_.Text();
-    const size_t cp = code_page.size();
-    if (tail.size() != cp + seq_no.size() + 2 || tail[0] != '\t' ||
-        tail.compare(1, cp, code_page) != 0 || tail[cp + 1] != '\t' ||
-        tail.compare(cp + 2, std::string::npos, seq_no) != 0) {
+    // The key's tail, "\t" code page "\t" sequence number, is kept from the last lookup with
+    // the two parts it was made of (a tail once made is never empty).
+    if (key_tail_.Text().empty() || !SameString(code_page, tail_code_page_) ||
+        !SameString(seq_no, tail_seq_no_)) {
       SetKeyTail(code_page, seq_no);
     }
     if (key_tail_.Joinable()) {
-      return table.FindPayload(dd_key, key_tail_, value) ? std::string(value) : dd_key;
+      return table.FindJoined(dd_key, key_tail_, value) ? std::string(value) : dd_key;
     }
   }
   GetHashKey(dd_key, code_page, seq_no, key_buffer_);
@@ -225,7 +247,13 @@ bool TCustomMultiDD::HasStandardHashKey() const {
 }
 
 void TCustomMultiDD::SetKeyTail(const std::string& code_page, const std::string& seq_no) {
-  key_tail_ = TKeyTail("\t" + code_page + "\t" + seq_no);
+  // Made apart and moved in, so that a failed allocation leaves the three as they were.
+  TKeyTail tail("\t" + code_page + "\t" + seq_no);
+  std::string tail_code_page = code_page;
+  std::string tail_seq_no = seq_no;
+  key_tail_ = std::move(tail);
+  tail_code_page_ = std::move(tail_code_page);
+  tail_seq_no_ = std::move(tail_seq_no);
 }
 
 void TCustomMultiDD::BuildHashTable(IDataRead& reader) {

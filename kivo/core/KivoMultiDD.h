@@ -223,6 +223,8 @@ class TCustomMultiDD : public TComponent, public IDataLocate {
   bool standard_key_ = false;
   // The tail of the hash keys of the last lookup: "\t" code page "\t" sequence number.
   TKeyTail key_tail_;
+  std::string tail_code_page_;  // the code page of key_tail_
+  std::string tail_seq_no_;     // the sequence number of key_tail_
   void SetKeyTail(const std::string& code_page, const std::string& seq_no);
 };
 

@@ -33,43 +33,62 @@ struct TLanguageSettings {
   bool ReplaceFont() const { return replace_font; }
 };
 
-// The handler of each class a walk meets. The registry's nearest-class lookup tests the class's
+// What a walk needs to know of a class: its handler and whether its objects are controls and
+// forms.
+struct TClassFacts {
+  TClassMethodProc proc = nullptr;  // null when no handler serves the class
+  bool control = false;             // the class descends from TControl
+  bool form = false;                // … from TCustomForm
+
+  // The facts of `cls`, the handler from `storage`.
+  static TClassFacts Of(const TMultiClassMethodStorage* storage, TClass cls) {
+    const TClassMethod* entry = storage != nullptr ? storage->GetNearstClassMethod(cls) : nullptr;
+    return {entry != nullptr ? entry->Proc() : nullptr, cls->InheritsFrom(TControl::StaticClass()),
+            cls->InheritsFrom(TCustomForm::StaticClass())};
+  }
+};
+
+// The facts of each class a walk meets. The registry's nearest-class lookup tests the class's
 // ancestry against every registered root and down a chain; run for every object, it took a third
 // of a walk. A walk (RunSteps, nested ones included) resolves each class once: the handler the
 // registry gives when the walk first meets the class serves the whole walk. The procedures are
-// kept, not the entries, so a registry changed meanwhile leaves nothing dangling.
+// kept, not the entries, so a registry changed meanwhile leaves nothing dangling. The class tests
+// of the walk's own step (is it a control, a form) are answered from the same record.
 class THandlerCache {
  public:
   THandlerCache() : storage_(KivoClassMethodStorage) {}
 
-  // The handler of `cls` (null when none), from `storage`.
-  TClassMethodProc Find(const TMultiClassMethodStorage* storage, TClass cls) {
-    if (storage != storage_) return Lookup(storage, cls);  // the registry was replaced
+  // The facts of `cls`, the handler from `storage`.
+  const TClassFacts& Find(const TMultiClassMethodStorage* storage, TClass cls) {
+    if (storage != storage_) {  // the registry was replaced
+      uncached_ = TClassFacts::Of(storage, cls);
+      return uncached_;
+    }
     // A form holds few classes: most lookups end in the small table, keyed by the class's
-    // address; the map keeps every class met, for those that share a slot.
-    TRecent& recent = recent_[(reinterpret_cast<uintptr_t>(cls) >> 4) % kRecent];
-    if (recent.cls == cls) return recent.proc;
-    auto [it, added] = procs_.try_emplace(cls, nullptr);
-    if (added) it->second = Lookup(storage, cls);
+    // address; the map keeps every class met, for those that share a slot. Class records lie in
+    // static storage at regular distances: the address is mixed before its top bits pick the
+    // slot, so that no run of its low bits decides alone.
+    const uint64_t mixed =
+        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(cls)) * 0x9E3779B97F4A7C15ULL;
+    TRecent& recent = recent_[static_cast<size_t>(mixed >> 59)];
+    if (recent.cls == cls) return recent.facts;
+    auto [it, added] = facts_.try_emplace(cls);
+    if (added) it->second = TClassFacts::Of(storage, cls);
     recent = TRecent{cls, it->second};
-    return it->second;
-  }
-
-  static TClassMethodProc Lookup(const TMultiClassMethodStorage* storage, TClass cls) {
-    const TClassMethod* entry = storage != nullptr ? storage->GetNearstClassMethod(cls) : nullptr;
-    return entry != nullptr ? entry->Proc() : nullptr;
+    return recent.facts;
   }
 
  private:
   struct TRecent {
     TClass cls = nullptr;
-    TClassMethodProc proc = nullptr;
+    TClassFacts facts;
   };
-  static constexpr size_t kRecent = 32;
+  static constexpr size_t kRecent = 32;  // the slot is the top 5 bits of the mixed address
 
   const TMultiClassMethodStorage* storage_;  // not owned; the registry at the walk's start
-  std::array<TRecent, kRecent> recent_{};    // the last class met per slot, with its handler
-  std::unordered_map<TClass, TClassMethodProc> procs_;
+  std::array<TRecent, kRecent> recent_{};    // the last class met per slot, with its facts
+  std::unordered_map<TClass, TClassFacts> facts_;
+  TClassFacts uncached_;  // the answer for a registry other than storage_
 };
 
 // The cache of the outermost walk in progress on this thread, or null.
@@ -209,18 +228,20 @@ bool TCustomMultiDD::ReplaceCom(TObject* object, const std::string& code_page,
                                 const std::string& seq_no, TFont* font, bool replace_font,
                                 TReplaceList& list) {
   if (object == nullptr || list.Contains(object)) return false;
-  if (auto* control = As<TControl>(object)) {
+  // Copied: a hint's lookup or the handler may run a nested walk that changes the cache.
+  const TClassFacts facts = walk_handlers != nullptr
+                                ? walk_handlers->Find(KivoClassMethodStorage, object->ClassType())
+                                : TClassFacts::Of(KivoClassMethodStorage, object->ClassType());
+  if (facts.control) {
+    auto* control = static_cast<TControl*>(object);
     // A control that is not on a form yet is left for a later step or walk.
-    if (control->Parent() == nullptr && !Is<TCustomForm>(control)) return false;
+    if (control->Parent() == nullptr && !facts.form) return false;
     if (!control->Hint().empty()) {
       control->SetHint(GetDisplayValue(control->Hint(), code_page, seq_no));
     }
     if (replace_font && font != nullptr) control->SetFont(font);
   }
-  const TClassMethodProc proc =
-      walk_handlers != nullptr ? walk_handlers->Find(KivoClassMethodStorage, object->ClassType())
-                               : THandlerCache::Lookup(KivoClassMethodStorage, object->ClassType());
-  if (proc != nullptr) proc(*this, object, code_page, seq_no, font);
+  if (facts.proc != nullptr) facts.proc(*this, object, code_page, seq_no, font);
   list.Add(object);
   return true;
 }

@@ -223,14 +223,16 @@ void TStrings::CheckIndex(int index) const {
 
 int TStringList::Count() const { return static_cast<int>(items_.size()); }
 
+// The bounds check of Strings and SetStrings against the items themselves, rather than the
+// virtual Count that CheckIndex asks: they run once per string of every translated list.
 std::string TStringList::Strings(int index) const {
-  CheckIndex(index);
+  if (static_cast<size_t>(index) >= items_.size()) throw EListError::IndexError(index);
   return items_[index].string;
 }
 
 void TStringList::SetStrings(int index, const std::string& s) {
   CheckNotSorted();
-  CheckIndex(index);
+  if (static_cast<size_t>(index) >= items_.size()) throw EListError::IndexError(index);
   Changing();
   items_[index].string = s;
   Changed();

@@ -597,6 +597,7 @@ TEST_F(ReaderFedDictionary, LookupsAnswerAsTheJoinedHashKey) {
       testing::CsvDictionary({{"File", "1252", "", "Datei"},
                               {"File", "1252", "1", "Datei 1"},
                               {"File", "936", "", "Wenjian"},
+                              {"File", "12", "52", "Datei 12 52"},
                               {"A\tB", "1252", "", "tab in key"},
                               {"A", "B\t936", "", "tab in code page"},
                               {"A", "1252", "\t", "tab in sequence number"},
@@ -613,6 +614,10 @@ TEST_F(ReaderFedDictionary, LookupsAnswerAsTheJoinedHashKey) {
       {"File", "1252", "1", "Datei 1"},
       {"File", "936", "", "Wenjian"},
       {"File", "1252", "", "Datei"},  // back to an earlier code page
+      // Code page and sequence number of the same joined length as the last ones.
+      {"File", "12", "52", "Datei 12 52"},
+      {"File", "125", "2", "File"},
+      {"File", "1252", "", "Datei"},
       {"File", "1252", "2", "File"},
       {"file", "1252", "", "file"},
       {"A\tB", "1252", "", "tab in key"},

@@ -1,6 +1,7 @@
 #include "kivo/rtl/controls/ComCtrls.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -339,23 +340,46 @@ TTreeNodes::~TTreeNodes() = default;
 
 const std::vector<TTreeNode*>& TTreeNodes::Flat() const {
   if (!flat_valid_) {
-    flat_.clear();
-    flat_.reserve(roots_.size());  // at least
-    // Pre-order walk with an explicit stack of (list, next position). The stack keeps its room
-    // per thread: a walk over many small trees builds each one's order without allocating it.
-    thread_local std::vector<std::pair<const TNodeList*, size_t>> stack;
-    stack.clear();
-    stack.emplace_back(&roots_, 0);
-    while (!stack.empty()) {
-      auto& [list, pos] = stack.back();
-      if (pos == list->size()) {
-        stack.pop_back();
-        continue;
+    // Pre-order walk with an explicit stack of (list, next position): its first levels lie in
+    // the frame, deeper ones go on in a vector, so that a walk over many small trees (a form's
+    // tree views, translated) neither allocates a stack nor reaches thread-local storage. Run
+    // twice, to count and to fill, so that the order gets its room in one allocation.
+    struct TLevel {  // left uninitialised in the frame until used
+      const TNodeList* list;
+      size_t pos;
+    };
+    constexpr size_t kFrameLevels = 16;
+    auto pre_order = [this](auto&& visit) {
+      std::array<TLevel, kFrameLevels> frame;
+      std::vector<TLevel> deeper;
+      size_t depth = 0;
+      auto level = [&](size_t d) -> TLevel& {
+        return d < kFrameLevels ? frame[d] : deeper[d - kFrameLevels];
+      };
+      frame[depth++] = {&roots_, 0};
+      while (depth > 0) {
+        auto& [list, pos] = level(depth - 1);
+        if (pos == list->size()) {
+          --depth;
+          if (depth >= kFrameLevels) deeper.pop_back();
+          continue;
+        }
+        TTreeNode* node = (*list)[pos++].get();
+        visit(node);
+        if (node->children_.empty()) continue;
+        if (depth >= kFrameLevels) {
+          deeper.push_back({&node->children_, 0});
+        } else {
+          frame[depth] = {&node->children_, 0};
+        }
+        ++depth;
       }
-      TTreeNode* node = (*list)[pos++].get();
-      flat_.push_back(node);
-      if (!node->children_.empty()) stack.emplace_back(&node->children_, 0);
-    }
+    };
+    size_t count = 0;
+    pre_order([&count](TTreeNode*) { ++count; });
+    flat_.clear();
+    flat_.reserve(count);
+    pre_order([this](TTreeNode* node) { flat_.push_back(node); });
     flat_valid_ = true;
   }
   return flat_;

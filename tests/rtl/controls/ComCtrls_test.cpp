@@ -164,6 +164,47 @@ TEST(TreeView, NodesAreListedInFlatOrderEachBeforeItsChildren) {
   EXPECT_EQ(nodes.Count(), 0);
 }
 
+// `node` and the nodes below it in pre-order, through the nodes' own child lists.
+void PreOrder(const TTreeNode* node, std::vector<const TTreeNode*>& out) {
+  out.push_back(node);
+  for (int i = 0; i < node->Count(); ++i) PreOrder(node->Item(i), out);
+}
+
+TEST(TreeView, DeepTreesAreListedInFlatOrderAtEveryDepth) {
+  // Chains down to several depths, each level with a leaf after the chain's next node, and
+  // climbs back between them: the flat order must descend, climb and descend again past any
+  // depth the listing keeps in a fixed room.
+  for (const int depth : {2, 15, 16, 17, 33, 70}) {
+    SCOPED_TRACE(depth);
+    TTreeView tree(nullptr);
+    TTreeNodes& nodes = *tree.Items();
+    std::vector<const TTreeNode*> roots;
+    for (const char* root_text : {"First", "Second"}) {
+      TTreeNode* parent = nodes.AddChild(nullptr, root_text);
+      roots.push_back(parent);
+      for (int level = 1; level < depth; ++level) {
+        TTreeNode* next = nodes.AddChild(parent, std::to_string(level));
+        nodes.AddChild(parent, "leaf " + std::to_string(level));
+        parent = next;
+      }
+    }
+    auto expect_flat_order = [&] {
+      std::vector<const TTreeNode*> expected;
+      for (const TTreeNode* root : roots) PreOrder(root, expected);
+      ASSERT_EQ(expected.size(), static_cast<size_t>(nodes.Count()));
+      for (int i = 0; i < nodes.Count(); ++i) {
+        EXPECT_EQ(nodes.Item(i), expected[static_cast<size_t>(i)]) << "at " << i;
+      }
+    };
+    EXPECT_EQ(nodes.Count(), 2 * (2 * depth - 1));
+    expect_flat_order();
+    EXPECT_EQ(nodes.Item(depth - 1)->Level(), depth - 1);  // the first chain's end
+    // Changed, the order is listed anew: the first chain goes below its root.
+    nodes.Delete(nodes.Item(1));
+    expect_flat_order();
+  }
+}
+
 TEST(TreeView, UpdateBracketsNestAndAnUnmatchedEndUpdateIsIgnored) {
   TTreeView tree(nullptr);
   TTreeNodes& nodes = *tree.Items();
