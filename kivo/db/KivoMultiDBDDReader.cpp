@@ -56,12 +56,12 @@ const std::string& TDBDDReader::ValueOf(const TField& field, int index) {
   const auto slot = static_cast<size_t>(index);
   if (slot >= values_.size()) values_.resize(slot + 1);
   std::string& value = values_[slot];
-  if (const auto* blob = As<TBlobField>(&field)) {
+  if (field.IsBlob()) {
     TMemoryStream bytes;  // freed on every path
-    blob->SaveToStream(bytes);
+    static_cast<const TBlobField&>(field).SaveToStream(bytes);
     value.assign(bytes.Bytes());
   } else {
-    value = field.AsString();
+    field.GetText(value);  // in the slot's room: no allocation once it has grown
   }
   return value;
 }

@@ -23,7 +23,8 @@
 // Lifetime. A value returned by reference is held in one string per field, which the reader
 // reuses: it stays valid until the next call for the same field, and the values of different
 // fields may be held at the same time (as the dictionary build does). The reader keeps only
-// these strings besides its dataset.
+// these strings besides its dataset. A text value is written into its string's room
+// (TField::GetText), so a pass allocates per field only while values grow, not per value.
 //
 // Ownership: the reader refers to the dataset without owning it and asks for no free notification:
 // the dataset must outlive the reader. The reader never opens, closes or edits it.

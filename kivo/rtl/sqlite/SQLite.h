@@ -281,6 +281,13 @@ class TSQLiteQuery : public TDataSet {
     void operator()(sqlite3_stmt* statement) const;
   };
   using TStatement = std::unique_ptr<sqlite3_stmt, TStatementCloser>;
+  // A statement kept with its text (for messages) and the buffer columns it writes; a Post that
+  // writes other columns prepares its own.
+  struct TCachedStatement {
+    TStatement statement;
+    std::string sql;
+    std::vector<size_t> columns;
+  };
 
   // One column of the result: what reading and writing it needs.
   struct TColumn {
@@ -303,7 +310,15 @@ class TSQLiteQuery : public TDataSet {
   // Reads the current row of `statement_` into the dataset's buffer.
   void ReadRow(int64_t row);
   // Reads row `rowid` of the update table into `values`; false when it is gone.
-  bool ReadStored(int64_t rowid, int64_t row, std::vector<TFieldData>& values) const;
+  bool ReadStored(int64_t rowid, int64_t row, std::vector<TFieldData>& values);
+  // Whether the row just inserted from the buffer (the columns `written_`, the key `rowid`) holds
+  // exactly the buffer's values, so that reading it back can be skipped: see PostShape.
+  bool InsertedAsBuffered();
+  // Reads what the update table declares (affinities, defaults, generated columns, triggers).
+  void ReadPostShape();
+  // The INSERT (or UPDATE) statement writing `columns`, from `cached` or prepared into it.
+  sqlite3_stmt* CachedStatement(TCachedStatement& cached, const std::vector<size_t>& columns,
+                                bool inserting);
 
   std::unique_ptr<TStringList> sql_;
   TSQLiteConnection* connection_ = nullptr;  // Not owned; cleared by Notification.
@@ -314,6 +329,7 @@ class TSQLiteQuery : public TDataSet {
   std::string open_sql_;  // the statement as written, which messages name
   TStatement statement_;
   std::vector<TColumn> columns_;
+  bool utf8_ = true;             // the database keeps text as UTF-8 (PRAGMA encoding)
   int skip_ = 0;                 // 1 when result column 0 is the hidden rowid
   int rowid_field_ = -1;         // the field that is the table's INTEGER PRIMARY KEY, or -1
   std::string update_table_;     // quoted "db"."table"; empty: read-only
@@ -321,6 +337,30 @@ class TSQLiteQuery : public TDataSet {
   bool statement_done_ = false;  // unidirectional: the statement has reached its end
   int64_t position_ = 0;         // unidirectional: rows delivered since the last run
   mutable int64_t count_ = -1;   // unidirectional: RecordCount, once asked
+  // Editing: statements prepared at the first Post that needs them and kept while open, so that a
+  // run of Posts compiles no SQL.
+  TCachedStatement insert_;
+  TCachedStatement update_;
+  TCachedStatement read_back_;   // SELECT <columns> FROM <table> WHERE _rowid_ = ?
+  TStatement savepoint_;         // SAVEPOINT kivo_post
+  TStatement release_;           // RELEASE kivo_post
+  std::vector<size_t> written_;  // the columns the current Post writes
+  std::string update_database_;  // the update table's schema and name, unquoted
+  std::string update_name_;
+  // What the update table declares, for each column of the query, read at the first insert and
+  // again after the schema changed (the insert statement was prepared again). An inserted row
+  // is read back unless it cannot differ from the buffer: the database is UTF-8, no trigger
+  // exists in the table's schema or temp, and each column is either written with a value that
+  // its affinity keeps as it is, or left null with no default and not generated (the INTEGER
+  // PRIMARY KEY takes the new rowid).
+  struct TPostShape {
+    bool known = false;
+    bool plain = false;          // UTF-8, no triggers
+    std::vector<char> affinity;  // 'I'nteger, 'T'ext, 'B'lob (none), 'R'eal, 'N'umeric
+    std::vector<bool> has_default;
+    std::vector<bool> generated;
+  };
+  TPostShape shape_;
   // Buffered.
   std::vector<std::vector<TFieldData>> rows_;
   std::vector<int64_t> rowids_;
