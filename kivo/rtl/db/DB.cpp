@@ -116,6 +116,11 @@ void TField::GetText(std::string& out) const {
   }
 }
 
+const std::string* TField::TextBytes() const {
+  const auto* bytes = std::get_if<std::string>(&Data());
+  return bytes != nullptr && TextKeepsBytes() ? bytes : nullptr;
+}
+
 void TField::SetAsString(const std::string& text) { SetData(TextToData(text)); }
 
 int64_t TField::AsInteger() const {
@@ -181,6 +186,8 @@ void TField::DataToTextInto(const TFieldData& data, std::string& out) const {
     out = DataToText(data);
   }
 }
+
+bool TField::TextKeepsBytes() const { return true; }
 
 TFieldData TField::TextToData(const std::string& text) const { return text; }
 

@@ -124,6 +124,10 @@ class TField : public TPersistent {
   // The same text as AsString, written into `out`: bytes are assigned into the room `out` has,
   // so a pass that reads every row into one string allocates only when a value outgrows it.
   void GetText(std::string& out) const;
+  // The value's bytes in the current row when they are its text as they stand (a value held as
+  // bytes, in a class that keeps bytes as text: every class here), else null; no copy is made.
+  // The pointer stays valid until the row changes or the value is set.
+  const std::string* TextBytes() const;
   // Sets the value from text; for a number or a Boolean field "" makes it null.
   // Throws: EDatabaseError "Dataset X is not in edit or insert mode"; EDatabaseError "'abc' is
   // not a valid value for field 'Qty'" when the class cannot convert.
@@ -155,6 +159,9 @@ class TField : public TPersistent {
   // DataToText into `out`. The base assigns bytes as they stand and converts other kinds with
   // DataToText; a class whose DataToText changes bytes overrides this as well.
   virtual void DataToTextInto(const TFieldData& data, std::string& out) const;
+  // Whether a value held as bytes is its own text (TextBytes). The base: true; a class whose
+  // DataToText changes bytes answers false.
+  virtual bool TextKeepsBytes() const;
   // Throws: EDatabaseError naming the value and the field when the text does not convert.
   virtual TFieldData TextToData(const std::string& text) const;
   // Raises EDatabaseError "'text' is not a valid value for field 'Name'".
