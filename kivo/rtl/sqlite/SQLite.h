@@ -42,11 +42,19 @@
 // written, and keeps the rowid of each row beside it (it is no field). Post of an edited row runs
 // `UPDATE <table> SET <changed columns> WHERE _rowid_ = ?`; Post of an appended row runs
 // `INSERT INTO <table> (<columns that are not null>) VALUES (…)` (a column left null takes its
-// declared default) and learns the new rowid. Either way the row is read back, so the fields show
-// what the table stored (defaults, an INTEGER PRIMARY KEY assigned, affinity conversions). Each
-// Post runs inside a savepoint: a failed Post (a constraint, a trigger, a busy database) stores
-// nothing and leaves the dataset's state and values as they were. Outside a transaction each
-// Post is committed at once. Any other statement (a join, a view, an aggregate, an expression
+// declared default) and learns the new rowid. Either way the fields then show what the table
+// stored (defaults, an INTEGER PRIMARY KEY assigned, affinity conversions, what a trigger or a
+// generated column made of the row): an updated row is read back; an inserted row is read back
+// unless the table cannot have stored anything else than the fields hold (a UTF-8 database, no
+// trigger in the table's schema or in temp, no generated column, every value written kept as it
+// is by its column's affinity and every column left null without a default; the new rowid then
+// fills an INTEGER PRIMARY KEY left null). The statements are prepared at the first Post that
+// needs them and kept while the query is open, so a run of Posts compiles no SQL. Each Post runs
+// inside a savepoint: a failed Post (a constraint, a trigger, a busy database) stores nothing and
+// leaves the dataset's state and values as they were. Outside a transaction each Post is
+// committed at once, and so pays a journal sync of its own: a run of many Posts (a
+// SaveDataToDataSet, a ReplaceDataSetContent) belongs between StartTransaction and Commit, where
+// it syncs once. Any other statement (a join, a view, an aggregate, an expression
 // column) gives a read-only query, and Edit raises EDatabaseError "Cannot modify a read-only
 // dataset Query1". Editing relies on the column metadata of SQLite
 // (SQLITE_ENABLE_COLUMN_METADATA, on in Debian's library): a library without it does not link.
@@ -93,7 +101,8 @@
 // sqlite3_column_blob/_text with sqlite3_column_bytes, sqlite3_column_decltype,
 // sqlite3_column_database_name/_table_name/_origin_name, sqlite3_bind_blob64/_text64 with their
 // lengths, sqlite3_bind_int64/_double/_null, sqlite3_bind_parameter_count/_index,
-// sqlite3_last_insert_rowid, sqlite3_changes, sqlite3_get_autocommit and sqlite3_errmsg.
+// sqlite3_last_insert_rowid, sqlite3_changes, sqlite3_get_autocommit, sqlite3_stmt_status
+// (SQLITE_STMTSTATUS_REPREPARE: a changed schema) and sqlite3_errmsg.
 //
 // Ownership: a connection owns its database handle (closed by Close and by its destructor); a
 // query owns its statement. A query refers to its connection without owning it (free
