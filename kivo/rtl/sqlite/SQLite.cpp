@@ -104,24 +104,27 @@ TFieldType TypeOfStorage(int storage) {
 
 bool BindsAsBlob(TFieldType type) { return type == ftBlob || type == ftGraphic; }
 
-// Binds `value` to parameter `index` of `statement`, strings with their length.
-int BindValue(sqlite3_stmt* statement, int index, const TFieldData& value, bool blob) {
+// Binds `value` to parameter `index` of `statement`, strings with their length. SQLite copies
+// the bytes unless `borrow`: then they must stay as they are until the bindings are cleared.
+int BindValue(sqlite3_stmt* statement, int index, const TFieldData& value, bool blob,
+              bool borrow = false) {
   struct TBinder {
     sqlite3_stmt* statement;
     int index;
     bool blob;
+    bool borrow;
     int operator()(std::monostate) const { return sqlite3_bind_null(statement, index); }
     int operator()(int64_t v) const { return sqlite3_bind_int64(statement, index, v); }
     int operator()(double v) const { return sqlite3_bind_double(statement, index, v); }
     int operator()(bool v) const { return sqlite3_bind_int(statement, index, v ? 1 : 0); }
     int operator()(const std::string& v) const {
       // data() is never null, so an empty string binds as an empty value, not as NULL.
-      if (blob) return sqlite3_bind_blob64(statement, index, v.data(), v.size(), SQLITE_TRANSIENT);
-      return sqlite3_bind_text64(statement, index, v.data(), v.size(), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
+      const sqlite3_destructor_type keep = borrow ? SQLITE_STATIC : SQLITE_TRANSIENT;
+      if (blob) return sqlite3_bind_blob64(statement, index, v.data(), v.size(), keep);
+      return sqlite3_bind_text64(statement, index, v.data(), v.size(), keep, SQLITE_UTF8);
     }
   };
-  return std::visit(TBinder{statement, index, blob}, value);
+  return std::visit(TBinder{statement, index, blob, borrow}, value);
 }
 
 // Prepares the first statement of `sql`. `tail` gets the offset of what follows it; a null
@@ -1047,13 +1050,18 @@ void TSQLiteQuery::InternalPost() {
   TPostSavepoint savepoint(db, savepoint_.get(), release_.get());
   {
     // Reset on every path: a statement left pending would keep the savepoint from its release.
+    // The values are bound where the buffer holds them, so the bindings go with the reset.
     struct TReset {
       sqlite3_stmt* statement;
-      ~TReset() { sqlite3_reset(statement); }
+      ~TReset() {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+      }
     } reset{statement};
     int index = 1;
     for (size_t i : written_) {
-      if (BindValue(statement, index++, buffer[i], BindsAsBlob(columns_[i].type)) != SQLITE_OK) {
+      if (BindValue(statement, index++, buffer[i], BindsAsBlob(columns_[i].type), true) !=
+          SQLITE_OK) {
         throw SQLiteError(db, cached.sql);
       }
     }
