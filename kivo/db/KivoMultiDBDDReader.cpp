@@ -53,15 +53,19 @@ void TDBDDReader::_DisableControls() { dataset_->DisableControls(); }
 void TDBDDReader::_EnableControls() { dataset_->EnableControls(); }
 
 const std::string& TDBDDReader::ValueOf(const TField& field, int index) {
+  if (!field.IsBlob()) {
+    // Bytes that are their own text are answered where the row holds them.
+    if (const std::string* bytes = field.TextBytes()) return *bytes;
+  }
   const auto slot = static_cast<size_t>(index);
   if (slot >= values_.size()) values_.resize(slot + 1);
   std::string& value = values_[slot];
-  if (const auto* blob = As<TBlobField>(&field)) {
+  if (field.IsBlob()) {
     TMemoryStream bytes;  // freed on every path
-    blob->SaveToStream(bytes);
+    static_cast<const TBlobField&>(field).SaveToStream(bytes);
     value.assign(bytes.Bytes());
   } else {
-    value = field.AsString();
+    field.GetText(value);  // in the slot's room: no allocation once it has grown
   }
   return value;
 }

@@ -20,10 +20,13 @@
 // ignored); a name that no field has raises EDatabaseError "Field 'X' not found", where a stream
 // reader answers the empty value.
 //
-// Lifetime. A value returned by reference is held in one string per field, which the reader
-// reuses: it stays valid until the next call for the same field, and the values of different
-// fields may be held at the same time (as the dictionary build does). The reader keeps only
-// these strings besides its dataset.
+// Lifetime. A value returned by reference stays valid until the cursor moves, as IDataRead
+// promises, or until the field's value is set, and the values of different fields may be held
+// at the same time (as the dictionary build does). A value that the row holds as bytes (a string
+// field's) is answered where the row holds it (TField::TextBytes); any other is written into one
+// string per field, which the reader reuses (TField::GetText). So a pass copies no value and
+// allocates only while the values of a non-string field grow. The reader keeps only these
+// strings besides its dataset.
 //
 // Ownership: the reader refers to the dataset without owning it and asks for no free notification:
 // the dataset must outlive the reader. The reader never opens, closes or edits it.

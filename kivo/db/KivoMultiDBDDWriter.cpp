@@ -65,11 +65,11 @@ void SaveDataToDataSet(TDataSet& dataset, IDataRead& source, const TProgressProc
     if (accept) {
       dataset.Append();
       for (size_t i = 0; i < values.size(); ++i) {
-        if (auto* blob = As<TBlobField>(partners[i])) {
+        if (partners[i]->IsBlob()) {
           scratch.Clear();
           scratch.WriteString(values[i]);
           scratch.SetPosition(0);
-          blob->LoadFromStream(scratch);
+          static_cast<TBlobField*>(partners[i])->LoadFromStream(scratch);
         } else {
           partners[i]->SetAsString(values[i]);
         }

@@ -107,6 +107,20 @@ std::string TField::AsString() const {
   return DataToText(data);
 }
 
+void TField::GetText(std::string& out) const {
+  const TFieldData& data = Data();
+  if (std::holds_alternative<std::monostate>(data)) {
+    out.clear();
+  } else {
+    DataToTextInto(data, out);
+  }
+}
+
+const std::string* TField::TextBytes() const {
+  const auto* bytes = std::get_if<std::string>(&Data());
+  return bytes != nullptr && TextKeepsBytes() ? bytes : nullptr;
+}
+
 void TField::SetAsString(const std::string& text) { SetData(TextToData(text)); }
 
 int64_t TField::AsInteger() const {
@@ -161,9 +175,19 @@ void TField::Clear() { SetData(std::monostate()); }
 
 void TField::SetData(TFieldData data) { dataset_->SetFieldValue(*this, std::move(data)); }
 
-bool TField::IsBlob() const { return Is<TBlobField>(this); }
+bool TField::IsBlob() const { return blob_; }
 
 std::string TField::DataToText(const TFieldData& data) const { return PlainText(data); }
+
+void TField::DataToTextInto(const TFieldData& data, std::string& out) const {
+  if (const auto* bytes = std::get_if<std::string>(&data)) {
+    out.assign(*bytes);
+  } else {
+    out = DataToText(data);
+  }
+}
+
+bool TField::TextKeepsBytes() const { return true; }
 
 TFieldData TField::TextToData(const std::string& text) const { return text; }
 
@@ -232,7 +256,9 @@ TFieldData TBooleanField::TextToData(const std::string& text) const {
 }
 
 TBlobField::TBlobField(TDataSet* dataset, std::string field_name, TFieldType type)
-    : TField(dataset, std::move(field_name), type) {}
+    : TField(dataset, std::move(field_name), type) {
+  blob_ = true;
+}
 
 void TBlobField::SaveToStream(TStream& stream) const {
   if (const auto* bytes = std::get_if<std::string>(&Data())) stream.WriteString(*bytes);
@@ -390,8 +416,9 @@ void TDataSet::Append() {
   CheckActive();
   CheckBrowseMode();
   if (!CanModify()) DatabaseError(SDataSetReadOnly);
-  old_buffer_ = buffer_;
-  ClearBuffer();
+  // The current row moves aside (no copy) and the new row takes the room of the one kept last.
+  old_buffer_.swap(buffer_);
+  buffer_.assign(old_buffer_.size(), TFieldData());
   {
     // A refused row leaves no trace: the current row shows again.
     OnFailure undo([this] {
@@ -414,7 +441,7 @@ void TDataSet::Post() {
     eof_ = false;
   }
   state_ = dsBrowse;
-  old_buffer_.clear();
+  // old_buffer_ keeps its strings: the next Edit copies the row into their room.
   DataEvent();
   if (AfterPost) AfterPost(this);
 }

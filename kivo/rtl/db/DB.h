@@ -121,6 +121,13 @@ class TField : public TPersistent {
   bool IsNull() const;
   // The value as text, the field class's own conversion; "" for null.
   std::string AsString() const;
+  // The same text as AsString, written into `out`: bytes are assigned into the room `out` has,
+  // so a pass that reads every row into one string allocates only when a value outgrows it.
+  void GetText(std::string& out) const;
+  // The value's bytes in the current row when they are its text as they stand (a value held as
+  // bytes, in a class that keeps bytes as text: every class here), else null; no copy is made.
+  // The pointer stays valid until the row changes or the value is set.
+  const std::string* TextBytes() const;
   // Sets the value from text; for a number or a Boolean field "" makes it null.
   // Throws: EDatabaseError "Dataset X is not in edit or insert mode"; EDatabaseError "'abc' is
   // not a valid value for field 'Qty'" when the class cannot convert.
@@ -149,6 +156,12 @@ class TField : public TPersistent {
  protected:
   // The class's conversions between the stored value and text. `data` is never null here.
   virtual std::string DataToText(const TFieldData& data) const;
+  // DataToText into `out`. The base assigns bytes as they stand and converts other kinds with
+  // DataToText; a class whose DataToText changes bytes overrides this as well.
+  virtual void DataToTextInto(const TFieldData& data, std::string& out) const;
+  // Whether a value held as bytes is its own text (TextBytes). The base: true; a class whose
+  // DataToText changes bytes answers false.
+  virtual bool TextKeepsBytes() const;
   // Throws: EDatabaseError naming the value and the field when the text does not convert.
   virtual TFieldData TextToData(const std::string& text) const;
   // Raises EDatabaseError "'text' is not a valid value for field 'Name'".
@@ -156,6 +169,7 @@ class TField : public TPersistent {
 
  private:
   friend class TDataSet;
+  friend class TBlobField;
   // `value` converted to the kind of value this field holds.
   TFieldData Convert(const TFieldData& value) const;
 
@@ -165,6 +179,7 @@ class TField : public TPersistent {
   TFieldType type_;
   int size_ = 0;
   std::string display_label_;  // empty: the field name is shown
+  bool blob_ = false;          // a TBlobField (set by its constructor), so IsBlob walks no classes
 };
 
 class TStringField : public TField {
@@ -375,7 +390,7 @@ class TDataSet : public TComponent {
   TDataSetState state_ = dsInactive;
   TFields fields_;
   std::vector<TFieldData> buffer_;      // the current row
-  std::vector<TFieldData> old_buffer_;  // the row as it was before Edit / Append
+  std::vector<TFieldData> old_buffer_;  // the row as it was before Edit / Append; stale after Post
   bool eof_ = true;
   bool has_row_ = false;  // a current row exists (false for an empty source)
   bool read_only_ = false;

@@ -104,24 +104,27 @@ TFieldType TypeOfStorage(int storage) {
 
 bool BindsAsBlob(TFieldType type) { return type == ftBlob || type == ftGraphic; }
 
-// Binds `value` to parameter `index` of `statement`, strings with their length.
-int BindValue(sqlite3_stmt* statement, int index, const TFieldData& value, bool blob) {
+// Binds `value` to parameter `index` of `statement`, strings with their length. SQLite copies
+// the bytes unless `borrow`: then they must stay as they are until the bindings are cleared.
+int BindValue(sqlite3_stmt* statement, int index, const TFieldData& value, bool blob,
+              bool borrow = false) {
   struct TBinder {
     sqlite3_stmt* statement;
     int index;
     bool blob;
+    bool borrow;
     int operator()(std::monostate) const { return sqlite3_bind_null(statement, index); }
     int operator()(int64_t v) const { return sqlite3_bind_int64(statement, index, v); }
     int operator()(double v) const { return sqlite3_bind_double(statement, index, v); }
     int operator()(bool v) const { return sqlite3_bind_int(statement, index, v ? 1 : 0); }
     int operator()(const std::string& v) const {
       // data() is never null, so an empty string binds as an empty value, not as NULL.
-      if (blob) return sqlite3_bind_blob64(statement, index, v.data(), v.size(), SQLITE_TRANSIENT);
-      return sqlite3_bind_text64(statement, index, v.data(), v.size(), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
+      const sqlite3_destructor_type keep = borrow ? SQLITE_STATIC : SQLITE_TRANSIENT;
+      if (blob) return sqlite3_bind_blob64(statement, index, v.data(), v.size(), keep);
+      return sqlite3_bind_text64(statement, index, v.data(), v.size(), keep, SQLITE_UTF8);
     }
   };
-  return std::visit(TBinder{statement, index, blob}, value);
+  return std::visit(TBinder{statement, index, blob, borrow}, value);
 }
 
 // Prepares the first statement of `sql`. `tail` gets the offset of what follows it; a null
@@ -160,12 +163,22 @@ void Exec(sqlite3* db, const char* sql) {
   }
 }
 
+// Steps a statement that returns no rows and resets it; false on an error (sqlite3_errmsg tells).
+bool RunPrepared(sqlite3_stmt* statement) {
+  const int rc = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  return rc == SQLITE_DONE || rc == SQLITE_ROW;
+}
+
 // The savepoint around one Post: Release keeps what the Post wrote; leaving the scope without it
-// undoes it (the whole transaction that the savepoint opened, outside a transaction).
+// undoes it (the whole transaction that the savepoint opened, outside a transaction). Begin and
+// release run prepared statements of the query, so that a run of Posts compiles no SQL for them.
 class TPostSavepoint {
  public:
-  explicit TPostSavepoint(sqlite3* db) : db_(db), outermost_(sqlite3_get_autocommit(db) != 0) {
-    Exec(db_, "SAVEPOINT kivo_post");
+  // Throws: SQLite's error (a busy database).
+  TPostSavepoint(sqlite3* db, sqlite3_stmt* begin, sqlite3_stmt* release)
+      : db_(db), release_(release), outermost_(sqlite3_get_autocommit(db) != 0) {
+    if (!RunPrepared(begin)) throw SQLiteError(db_, sqlite3_sql(begin));
   }
   ~TPostSavepoint() {
     if (released_) return;
@@ -181,15 +194,45 @@ class TPostSavepoint {
 
   // Throws: SQLite's error (a busy database at commit); the destructor then undoes the Post.
   void Release() {
-    Exec(db_, "RELEASE kivo_post");
+    if (!RunPrepared(release_)) throw SQLiteError(db_, sqlite3_sql(release_));
     released_ = true;
   }
 
  private:
   sqlite3* db_;
+  sqlite3_stmt* release_;
   bool outermost_;
   bool released_ = false;
 };
+
+// The affinity of a declared column type, by SQLite's rules: 'I'nteger, 'T'ext, 'B'lob (none),
+// 'R'eal or 'N'umeric.
+char AffinityOf(std::string_view declared) {
+  const std::string upper = UpperCase(std::string(declared));
+  if (Contains(upper, "INT")) return 'I';
+  if (Contains(upper, "CHAR") || Contains(upper, "CLOB") || Contains(upper, "TEXT")) return 'T';
+  if (Contains(upper, "BLOB") || upper.empty()) return 'B';
+  if (Contains(upper, "REAL") || Contains(upper, "FLOA") || Contains(upper, "DOUB")) return 'R';
+  return 'N';
+}
+
+// Whether `value`, bound for a field of `type` into a column of `affinity`, is stored as it is
+// and reads back into the field as the same value.
+bool KeptAsBound(const TFieldData& value, TFieldType type, char affinity) {
+  if (std::holds_alternative<std::string>(value)) {
+    if (BindsAsBlob(type)) return true;  // a BLOB is never converted
+    return (type == ftString || type == ftMemo) && (affinity == 'T' || affinity == 'B');
+  }
+  if (std::holds_alternative<int64_t>(value)) {
+    return type == ftInteger && affinity != 'T' && affinity != 'R';
+  }
+  if (const auto* number = std::get_if<double>(&value)) {
+    // NaN binds as NULL; NUMERIC and INTEGER store a whole double as an integer.
+    return type == ftFloat && !std::isnan(*number) && (affinity == 'R' || affinity == 'B');
+  }
+  if (std::holds_alternative<bool>(value)) return type == ftBoolean && affinity != 'T';
+  return false;
+}
 
 bool IsWordChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -245,6 +288,18 @@ size_t RowidInsertion(std::string_view sql) {
 }
 
 const char* NonNull(const char* text) { return text != nullptr ? text : ""; }
+
+// Whether the database keeps its text as UTF-8 (attached ones share the main one's encoding).
+// Throws: SQLite's error.
+bool DatabaseIsUTF8(sqlite3* db) {
+  constexpr const char* kSql = "PRAGMA encoding";
+  size_t tail = 0;
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(PrepareFirst(db, kSql, tail),
+                                                                  sqlite3_finalize);
+  if (sqlite3_step(statement.get()) != SQLITE_ROW) throw SQLiteError(db, kSql);
+  const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+  return name != nullptr && std::string_view(name) == "UTF-8";
+}
 
 }  // namespace
 
@@ -581,6 +636,8 @@ TSQLiteQuery::TStatement TSQLiteQuery::PrepareForOpen(const std::string& sql) {
           }
         }
         update_table_ = Quote(database) + "." + Quote(table);
+        update_database_ = database;
+        update_name_ = table;
         return statement;
       }
     }
@@ -612,12 +669,42 @@ const char* TypeWord(TFieldType type) {
 
 void TSQLiteQuery::ReadValueInto(sqlite3_stmt* statement, int column, int field, int64_t row,
                                  TFieldData& out) const {
+  const TColumn& info = columns_[static_cast<size_t>(field)];
+  if (info.type != ftInteger && info.type != ftFloat && info.type != ftBoolean) {
+    // Bytes with their length: the pointer first, then the size SQLite gives for it. In a UTF-8
+    // database the text of a BLOB is its bytes unchanged, so one call serves every storage class
+    // and only a null pointer needs the class; in a UTF-16 one a BLOB is read as a BLOB.
+    const char* data = nullptr;
+    if (utf8_) {
+      data = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+      if (data == nullptr && sqlite3_column_type(statement, column) == SQLITE_NULL) {
+        out = std::monostate{};
+        return;
+      }
+    } else {
+      const int storage = sqlite3_column_type(statement, column);
+      if (storage == SQLITE_NULL) {
+        out = std::monostate{};
+        return;
+      }
+      data = storage == SQLITE_BLOB
+                 ? static_cast<const char*>(sqlite3_column_blob(statement, column))
+                 : reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    }
+    const int size = sqlite3_column_bytes(statement, column);
+    const char* bytes = data != nullptr ? data : "";
+    if (auto* text = std::get_if<std::string>(&out)) {
+      text->assign(bytes, static_cast<size_t>(size));  // keeps the string's room for the next row
+    } else {
+      out = std::string(bytes, static_cast<size_t>(size));
+    }
+    return;
+  }
   const int storage = sqlite3_column_type(statement, column);
   if (storage == SQLITE_NULL) {
     out = std::monostate{};
     return;
   }
-  const TColumn& info = columns_[static_cast<size_t>(field)];
   switch (info.type) {
     case ftInteger:
       if (storage == SQLITE_INTEGER) {
@@ -648,20 +735,8 @@ void TSQLiteQuery::ReadValueInto(sqlite3_stmt* statement, int column, int field,
         return;
       }
       break;
-    default: {
-      // Bytes with their length: the pointer first, then the size SQLite gives for it.
-      const void* data = storage == SQLITE_BLOB
-                             ? sqlite3_column_blob(statement, column)
-                             : static_cast<const void*>(sqlite3_column_text(statement, column));
-      const int size = sqlite3_column_bytes(statement, column);
-      const char* bytes = data != nullptr ? static_cast<const char*>(data) : "";
-      if (auto* text = std::get_if<std::string>(&out)) {
-        text->assign(bytes, static_cast<size_t>(size));  // keeps the string's room for the next row
-      } else {
-        out = std::string(bytes, static_cast<size_t>(size));
-      }
-      return;
-    }
+    default:
+      break;
   }
   std::string shown;
   if (storage == SQLITE_BLOB) {
@@ -694,6 +769,7 @@ void TSQLiteQuery::InternalOpen() {
   connection_->Open();
   open_sql_ = sql;
   try {
+    utf8_ = DatabaseIsUTF8(connection_->Handle());
     statement_ = PrepareForOpen(sql);
     sqlite3_stmt* s = statement_.get();
     const int count = sqlite3_column_count(s);
@@ -745,6 +821,15 @@ void TSQLiteQuery::InternalOpen() {
 
 void TSQLiteQuery::InternalClose() {
   statement_.reset();
+  insert_ = TCachedStatement();
+  update_ = TCachedStatement();
+  read_back_ = TCachedStatement();
+  savepoint_.reset();
+  release_.reset();
+  written_.clear();
+  update_database_.clear();
+  update_name_.clear();
+  shape_ = TPostShape();
   columns_.clear();
   skip_ = 0;
   rowid_field_ = -1;
@@ -821,23 +906,123 @@ int TSQLiteQuery::GetRecNo() const {
 
 bool TSQLiteQuery::GetCanModify() const { return !unidirectional_ && !update_table_.empty(); }
 
-bool TSQLiteQuery::ReadStored(int64_t rowid, int64_t row, std::vector<TFieldData>& values) const {
-  std::string sql = "SELECT ";
-  for (size_t i = 0; i < columns_.size(); ++i) {
-    if (i > 0) sql += ", ";
-    sql += Quote(columns_[i].origin);
-  }
-  sql += " FROM " + update_table_ + " WHERE _rowid_ = ?";
+bool TSQLiteQuery::ReadStored(int64_t rowid, int64_t row, std::vector<TFieldData>& values) {
   sqlite3* db = connection_->Handle();
-  size_t tail = 0;
-  TStatement statement(PrepareFirst(db, sql, tail));
-  sqlite3_bind_int64(statement.get(), 1, rowid);
-  if (!Step(statement.get(), sql)) return false;
+  if (read_back_.statement == nullptr) {
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      if (i > 0) sql += ", ";
+      sql += Quote(columns_[i].origin);
+    }
+    sql += " FROM " + update_table_ + " WHERE _rowid_ = ?";
+    size_t tail = 0;
+    read_back_.statement.reset(PrepareFirst(db, sql, tail));
+    read_back_.sql = std::move(sql);
+  }
+  sqlite3_stmt* statement = read_back_.statement.get();
+  // Reset on every path, so that the statement holds no read lock past the Post.
+  struct TReset {
+    sqlite3_stmt* statement;
+    ~TReset() { sqlite3_reset(statement); }
+  } reset{statement};
+  sqlite3_bind_int64(statement, 1, rowid);
+  if (!Step(statement, read_back_.sql)) return false;
   values.assign(columns_.size(), TFieldData{});
   for (size_t i = 0; i < columns_.size(); ++i) {
-    ReadValueInto(statement.get(), static_cast<int>(i), static_cast<int>(i), row, values[i]);
+    ReadValueInto(statement, static_cast<int>(i), static_cast<int>(i), row, values[i]);
   }
   return true;
+}
+
+void TSQLiteQuery::ReadPostShape() {
+  sqlite3* db = connection_->Handle();
+  shape_ = TPostShape();
+  const size_t count = columns_.size();
+  shape_.affinity.assign(count, 'N');
+  shape_.has_default.assign(count, true);  // unknown columns count as changed by the table
+  shape_.generated.assign(count, true);
+  // Runs `sql` (no parameters) and hands each row to `row`.
+  const auto each_row = [&](const std::string& sql, const auto& row) {
+    size_t tail = 0;
+    TStatement statement(PrepareFirst(db, sql, tail));
+    while (Step(statement.get(), sql)) row(statement.get());
+  };
+  int64_t triggers = 0;
+  const std::string count_triggers = "SELECT count(*) FROM " + Quote(update_database_) +
+                                     ".sqlite_master WHERE type = 'trigger'"
+                                     " UNION ALL SELECT count(*) FROM temp.sqlite_master WHERE "
+                                     "type = 'trigger'";
+  each_row(count_triggers, [&](sqlite3_stmt* s) { triggers += sqlite3_column_int64(s, 0); });
+  shape_.plain = utf8_ && triggers == 0;
+  // cid, name, type, notnull, dflt_value, pk, hidden (2 and 3: generated)
+  const std::string columns =
+      "PRAGMA " + Quote(update_database_) + ".table_xinfo(" + Quote(update_name_) + ")";
+  each_row(columns, [&](sqlite3_stmt* s) {
+    const char* name = NonNull(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+    for (size_t i = 0; i < count; ++i) {
+      if (!SameText(columns_[i].origin, name)) continue;
+      shape_.affinity[i] =
+          AffinityOf(NonNull(reinterpret_cast<const char*>(sqlite3_column_text(s, 2))));
+      shape_.has_default[i] = sqlite3_column_type(s, 4) != SQLITE_NULL;
+      shape_.generated[i] = sqlite3_column_int(s, 6) >= 2;
+    }
+  });
+  shape_.known = true;
+}
+
+bool TSQLiteQuery::InsertedAsBuffered() {
+  // A statement prepared again met a changed schema: what was read of it may be stale.
+  if (sqlite3_stmt_status(insert_.statement.get(), SQLITE_STMTSTATUS_REPREPARE, 1) != 0) {
+    shape_.known = false;
+  }
+  if (!shape_.known) ReadPostShape();
+  if (!shape_.plain) return false;
+  const std::vector<TFieldData>& buffer = Buffer();
+  size_t next = 0;  // into written_, which is in column order
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (shape_.generated[i]) return false;
+    const bool written = next < written_.size() && written_[next] == i;
+    if (written) {
+      ++next;
+      if (!KeptAsBound(buffer[i], columns_[i].type, shape_.affinity[i])) return false;
+    } else if (static_cast<int>(i) != rowid_field_ && shape_.has_default[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+sqlite3_stmt* TSQLiteQuery::CachedStatement(TCachedStatement& cached,
+                                            const std::vector<size_t>& columns, bool inserting) {
+  if (cached.statement != nullptr && cached.columns == columns) return cached.statement.get();
+  std::string sql;
+  if (inserting) {
+    sql = "INSERT INTO " + update_table_;
+    if (columns.empty()) {
+      sql += " DEFAULT VALUES";
+    } else {
+      std::string names;
+      std::string values;
+      for (size_t i : columns) {
+        names += (names.empty() ? "" : ", ") + Quote(columns_[i].origin);
+        values += values.empty() ? "?" : ", ?";
+      }
+      sql += " (" + names + ") VALUES (" + values + ")";
+    }
+  } else {
+    sql = "UPDATE " + update_table_ + " SET ";
+    for (size_t n = 0; n < columns.size(); ++n) {
+      sql += (n > 0 ? ", " : "") + Quote(columns_[columns[n]].origin) + " = ?";
+    }
+    sql += " WHERE _rowid_ = ?";
+  }
+  size_t tail = 0;
+  cached.statement.reset();
+  cached.statement.reset(PrepareFirst(connection_->Handle(), sql, tail));
+  cached.sql = std::move(sql);
+  cached.columns = columns;
+  if (inserting) shape_.known = false;
+  return cached.statement.get();
 }
 
 void TSQLiteQuery::InternalPost() {
@@ -847,50 +1032,42 @@ void TSQLiteQuery::InternalPost() {
   sqlite3* db = connection_->Handle();
   const std::vector<TFieldData>& buffer = Buffer();
   const bool inserting = State() == dsInsert;
-  std::vector<size_t> written;
+  written_.clear();
   for (size_t i = 0; i < columns_.size(); ++i) {
     const bool write = inserting ? !std::holds_alternative<std::monostate>(buffer[i])
                                  : buffer[i] != rows_[static_cast<size_t>(current_)][i];
-    if (write) written.push_back(i);
+    if (write) written_.push_back(i);
   }
-  if (!inserting && written.empty()) return;  // nothing changed: nothing to store
+  if (!inserting && written_.empty()) return;  // nothing changed: nothing to store
 
-  std::string sql;
-  if (inserting) {
-    sql = "INSERT INTO " + update_table_;
-    if (written.empty()) {
-      sql += " DEFAULT VALUES";
-    } else {
-      std::string names;
-      std::string values;
-      for (size_t i : written) {
-        names += (names.empty() ? "" : ", ") + Quote(columns_[i].origin);
-        values += values.empty() ? "?" : ", ?";
+  TCachedStatement& cached = inserting ? insert_ : update_;
+  sqlite3_stmt* statement = CachedStatement(cached, written_, inserting);
+  if (savepoint_ == nullptr) {
+    size_t tail = 0;
+    savepoint_.reset(PrepareFirst(db, "SAVEPOINT kivo_post", tail));
+    release_.reset(PrepareFirst(db, "RELEASE kivo_post", tail));
+  }
+  TPostSavepoint savepoint(db, savepoint_.get(), release_.get());
+  {
+    // Reset on every path: a statement left pending would keep the savepoint from its release.
+    // The values are bound where the buffer holds them, so the bindings go with the reset.
+    struct TReset {
+      sqlite3_stmt* statement;
+      ~TReset() {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
       }
-      sql += " (" + names + ") VALUES (" + values + ")";
+    } reset{statement};
+    int index = 1;
+    for (size_t i : written_) {
+      if (BindValue(statement, index++, buffer[i], BindsAsBlob(columns_[i].type), true) !=
+          SQLITE_OK) {
+        throw SQLiteError(db, cached.sql);
+      }
     }
-  } else {
-    sql = "UPDATE " + update_table_ + " SET ";
-    for (size_t n = 0; n < written.size(); ++n) {
-      sql += (n > 0 ? ", " : "") + Quote(columns_[written[n]].origin) + " = ?";
-    }
-    sql += " WHERE _rowid_ = ?";
+    if (!inserting) sqlite3_bind_int64(statement, index, rowids_[static_cast<size_t>(current_)]);
+    if (sqlite3_step(statement) != SQLITE_DONE) throw SQLiteError(db, cached.sql);
   }
-
-  TPostSavepoint savepoint(db);
-  size_t tail = 0;
-  TStatement statement(PrepareFirst(db, sql, tail));
-  int index = 1;
-  for (size_t i : written) {
-    if (BindValue(statement.get(), index++, buffer[i], BindsAsBlob(columns_[i].type)) !=
-        SQLITE_OK) {
-      throw SQLiteError(db, sql);
-    }
-  }
-  if (!inserting)
-    sqlite3_bind_int64(statement.get(), index, rowids_[static_cast<size_t>(current_)]);
-  if (sqlite3_step(statement.get()) != SQLITE_DONE) throw SQLiteError(db, sql);
-  statement.reset();
   int64_t rowid =
       inserting ? sqlite3_last_insert_rowid(db) : rowids_[static_cast<size_t>(current_)];
   if (!inserting && rowid_field_ >= 0) {
@@ -899,13 +1076,20 @@ void TSQLiteQuery::InternalPost() {
       rowid = *key;
     }
   }
-  std::vector<TFieldData> stored;
   const int64_t row = inserting ? static_cast<int64_t>(rows_.size()) + 1 : current_ + 1;
-  const bool found = ReadStored(rowid, row, stored);
+  // A row that cannot differ from the buffer is not read back; its INTEGER PRIMARY KEY, when
+  // left null, is the new rowid.
+  const bool as_buffered = inserting && InsertedAsBuffered();
+  std::vector<TFieldData> stored;
+  const bool found = !as_buffered && ReadStored(rowid, row, stored);
   savepoint.Release();
 
   // Stored: the buffer shows what the table holds, and the row list follows.
-  if (found) Buffer() = stored;
+  if (found) Buffer() = std::move(stored);
+  if (as_buffered && rowid_field_ >= 0 &&
+      std::holds_alternative<std::monostate>(Buffer()[static_cast<size_t>(rowid_field_)])) {
+    Buffer()[static_cast<size_t>(rowid_field_)] = rowid;
+  }
   if (inserting) {
     rows_.push_back(Buffer());
     rowids_.push_back(rowid);

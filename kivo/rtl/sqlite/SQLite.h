@@ -42,11 +42,19 @@
 // written, and keeps the rowid of each row beside it (it is no field). Post of an edited row runs
 // `UPDATE <table> SET <changed columns> WHERE _rowid_ = ?`; Post of an appended row runs
 // `INSERT INTO <table> (<columns that are not null>) VALUES (…)` (a column left null takes its
-// declared default) and learns the new rowid. Either way the row is read back, so the fields show
-// what the table stored (defaults, an INTEGER PRIMARY KEY assigned, affinity conversions). Each
-// Post runs inside a savepoint: a failed Post (a constraint, a trigger, a busy database) stores
-// nothing and leaves the dataset's state and values as they were. Outside a transaction each
-// Post is committed at once. Any other statement (a join, a view, an aggregate, an expression
+// declared default) and learns the new rowid. Either way the fields then show what the table
+// stored (defaults, an INTEGER PRIMARY KEY assigned, affinity conversions, what a trigger or a
+// generated column made of the row): an updated row is read back; an inserted row is read back
+// unless the table cannot have stored anything else than the fields hold (a UTF-8 database, no
+// trigger in the table's schema or in temp, no generated column, every value written kept as it
+// is by its column's affinity and every column left null without a default; the new rowid then
+// fills an INTEGER PRIMARY KEY left null). The statements are prepared at the first Post that
+// needs them and kept while the query is open, so a run of Posts compiles no SQL. Each Post runs
+// inside a savepoint: a failed Post (a constraint, a trigger, a busy database) stores nothing and
+// leaves the dataset's state and values as they were. Outside a transaction each Post is
+// committed at once, and so pays a journal sync of its own: a run of many Posts (a
+// SaveDataToDataSet, a ReplaceDataSetContent) belongs between StartTransaction and Commit, where
+// it syncs once. Any other statement (a join, a view, an aggregate, an expression
 // column) gives a read-only query, and Edit raises EDatabaseError "Cannot modify a read-only
 // dataset Query1". Editing relies on the column metadata of SQLite
 // (SQLITE_ENABLE_COLUMN_METADATA, on in Debian's library): a library without it does not link.
@@ -93,7 +101,8 @@
 // sqlite3_column_blob/_text with sqlite3_column_bytes, sqlite3_column_decltype,
 // sqlite3_column_database_name/_table_name/_origin_name, sqlite3_bind_blob64/_text64 with their
 // lengths, sqlite3_bind_int64/_double/_null, sqlite3_bind_parameter_count/_index,
-// sqlite3_last_insert_rowid, sqlite3_changes, sqlite3_get_autocommit and sqlite3_errmsg.
+// sqlite3_last_insert_rowid, sqlite3_changes, sqlite3_get_autocommit, sqlite3_stmt_status
+// (SQLITE_STMTSTATUS_REPREPARE: a changed schema) and sqlite3_errmsg.
 //
 // Ownership: a connection owns its database handle (closed by Close and by its destructor); a
 // query owns its statement. A query refers to its connection without owning it (free
@@ -281,6 +290,13 @@ class TSQLiteQuery : public TDataSet {
     void operator()(sqlite3_stmt* statement) const;
   };
   using TStatement = std::unique_ptr<sqlite3_stmt, TStatementCloser>;
+  // A statement kept with its text (for messages) and the buffer columns it writes; a Post that
+  // writes other columns prepares its own.
+  struct TCachedStatement {
+    TStatement statement;
+    std::string sql;
+    std::vector<size_t> columns;
+  };
 
   // One column of the result: what reading and writing it needs.
   struct TColumn {
@@ -303,7 +319,15 @@ class TSQLiteQuery : public TDataSet {
   // Reads the current row of `statement_` into the dataset's buffer.
   void ReadRow(int64_t row);
   // Reads row `rowid` of the update table into `values`; false when it is gone.
-  bool ReadStored(int64_t rowid, int64_t row, std::vector<TFieldData>& values) const;
+  bool ReadStored(int64_t rowid, int64_t row, std::vector<TFieldData>& values);
+  // Whether the row just inserted from the buffer (the columns `written_`, the key `rowid`) holds
+  // exactly the buffer's values, so that reading it back can be skipped: see PostShape.
+  bool InsertedAsBuffered();
+  // Reads what the update table declares (affinities, defaults, generated columns, triggers).
+  void ReadPostShape();
+  // The INSERT (or UPDATE) statement writing `columns`, from `cached` or prepared into it.
+  sqlite3_stmt* CachedStatement(TCachedStatement& cached, const std::vector<size_t>& columns,
+                                bool inserting);
 
   std::unique_ptr<TStringList> sql_;
   TSQLiteConnection* connection_ = nullptr;  // Not owned; cleared by Notification.
@@ -314,6 +338,7 @@ class TSQLiteQuery : public TDataSet {
   std::string open_sql_;  // the statement as written, which messages name
   TStatement statement_;
   std::vector<TColumn> columns_;
+  bool utf8_ = true;             // the database keeps text as UTF-8 (PRAGMA encoding)
   int skip_ = 0;                 // 1 when result column 0 is the hidden rowid
   int rowid_field_ = -1;         // the field that is the table's INTEGER PRIMARY KEY, or -1
   std::string update_table_;     // quoted "db"."table"; empty: read-only
@@ -321,6 +346,30 @@ class TSQLiteQuery : public TDataSet {
   bool statement_done_ = false;  // unidirectional: the statement has reached its end
   int64_t position_ = 0;         // unidirectional: rows delivered since the last run
   mutable int64_t count_ = -1;   // unidirectional: RecordCount, once asked
+  // Editing: statements prepared at the first Post that needs them and kept while open, so that a
+  // run of Posts compiles no SQL.
+  TCachedStatement insert_;
+  TCachedStatement update_;
+  TCachedStatement read_back_;   // SELECT <columns> FROM <table> WHERE _rowid_ = ?
+  TStatement savepoint_;         // SAVEPOINT kivo_post
+  TStatement release_;           // RELEASE kivo_post
+  std::vector<size_t> written_;  // the columns the current Post writes
+  std::string update_database_;  // the update table's schema and name, unquoted
+  std::string update_name_;
+  // What the update table declares, for each column of the query, read at the first insert and
+  // again after the schema changed (the insert statement was prepared again). An inserted row
+  // is read back unless it cannot differ from the buffer: the database is UTF-8, no trigger
+  // exists in the table's schema or temp, and each column is either written with a value that
+  // its affinity keeps as it is, or left null with no default and not generated (the INTEGER
+  // PRIMARY KEY takes the new rowid).
+  struct TPostShape {
+    bool known = false;
+    bool plain = false;          // UTF-8, no triggers
+    std::vector<char> affinity;  // 'I'nteger, 'T'ext, 'B'lob (none), 'R'eal, 'N'umeric
+    std::vector<bool> has_default;
+    std::vector<bool> generated;
+  };
+  TPostShape shape_;
   // Buffered.
   std::vector<std::vector<TFieldData>> rows_;
   std::vector<int64_t> rowids_;

@@ -414,6 +414,15 @@ TEST(Field, TextConversionsOfEachClass) {
     table.Post();
     EXPECT_EQ(field->AsString(), c.expected);
     EXPECT_EQ(field->IsNull(), c.is_null);
+    // GetText replaces what the string held; TextBytes shows bytes held as bytes only.
+    std::string text = "left over from an earlier, longer value";
+    field->GetText(text);
+    EXPECT_EQ(text, c.expected);
+    const std::string* bytes = field->TextBytes();
+    EXPECT_EQ(bytes != nullptr, c.type == ftString);
+    if (bytes != nullptr) {
+      EXPECT_EQ(*bytes, c.expected);
+    }
   }
 }
 

@@ -453,6 +453,69 @@ TEST_F(SQLiteTest, EditAppendAndCancelReachTheTable) {
   EXPECT_EQ(Rows("SELECT Id, Name FROM items"), "1|pen;10|ink;");
 }
 
+// An appended row shows what the table stored, whether the table can change it (a default, an
+// assigned key, an affinity, a trigger, a generated column) or not, for every Post of a run, also
+// after the schema changed between two of them.
+TEST_F(SQLiteTest, AnAppendedRowShowsWhatTheTableStored) {
+  struct {
+    const char* name;
+    const char* schema;    // the table t, and what else the case needs
+    const char* value_of;  // the column that receives "a" + the row's number; the others stay null
+  } const cases[] = {
+      {"text", "CREATE TABLE t(a TEXT, b TEXT)", "a"},
+      {"untyped", "CREATE TABLE t(a, b BLOB)", "a"},
+      {"default", "CREATE TABLE t(a TEXT, b TEXT DEFAULT 'dflt')", "a"},
+      {"integer key", "CREATE TABLE t(id INTEGER PRIMARY KEY, a TEXT)", "a"},
+      {"numeric affinity", "CREATE TABLE t(a TEXT, d DATE)", "d"},
+      {"trigger",
+       "CREATE TABLE t(a TEXT, b TEXT);"
+       "CREATE TRIGGER tr AFTER INSERT ON t BEGIN"
+       " UPDATE t SET b = upper(new.a) WHERE rowid = new.rowid; END",
+       "a"},
+      {"temp trigger",
+       "CREATE TABLE t(a TEXT, b TEXT);"
+       "CREATE TEMP TRIGGER tr AFTER INSERT ON main.t BEGIN"
+       " UPDATE t SET b = 'temp' WHERE rowid = new.rowid; END",
+       "a"},
+      {"generated", "CREATE TABLE t(a TEXT, g TEXT GENERATED ALWAYS AS (a || '!'))", "a"},
+  };
+  for (bool in_transaction : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (in_transaction ? ", in a transaction" : ""));
+      db_->Execute("DROP TABLE IF EXISTS t; DROP TRIGGER IF EXISTS temp.tr");
+      db_->Execute(c.schema);
+      std::unique_ptr<TSQLiteQuery> query(Query("SELECT * FROM t", false, ""));
+      query->Open();
+      ASSERT_TRUE(query->CanModify());
+      if (in_transaction) db_->StartTransaction();
+      for (int n = 1; n <= 3; ++n) {
+        if (n == 3) {
+          // The schema changes under the open query: the next row is read back again.
+          db_->Execute(
+              "CREATE TRIGGER late AFTER INSERT ON t BEGIN"
+              " UPDATE t SET " +
+              std::string(c.value_of) +
+              " = 'late' WHERE rowid ="
+              " new.rowid; END");
+        }
+        query->Append();
+        query->FieldByName(c.value_of)->SetAsString(n == 2 ? "1.0" : "a" + std::to_string(n));
+        query->Post();
+        std::string shown;
+        for (int i = 0; i < query->FieldCount(); ++i) {
+          shown += (i > 0 ? "|" : "") + query->Fields().Fields(i)->AsString();
+        }
+        EXPECT_EQ(shown + ";",
+                  Rows("SELECT * FROM t WHERE rowid = " + std::to_string(db_->LastInsertRowId())))
+            << "row " << n;
+      }
+      if (in_transaction) db_->Commit();
+      query->Close();
+      db_->Execute("DROP TRIGGER late");
+    }
+  }
+}
+
 TEST_F(SQLiteTest, AFailedPostKeepsStateAndValuesAndStoresNothing) {
   db_->Execute(kDictTable);
   TSQLiteQuery* query = Query("SELECT DDKey, DisplayValue FROM dict ORDER BY DDKey");
