@@ -102,7 +102,7 @@ const char* const kGridForm =
     "    Columns = <\n"
     "      item\n"
     "        FieldName = 'Name'\n"
-    "        Title.Caption = 'Name'\n"
+    "        Title.Caption = 'Product'\n"
     "      end>\n"
     "  end\n"
     "end\n";
