@@ -6,16 +6,30 @@ function(kivo_target_warnings target)
   endif()
 endfunction()
 
-# kivo_library(name EXPORT_NAME x SOURCES ... DEPENDS ...): one of the project's libraries.
-# Headers live beside the sources under kivo/<unit-dir>/ and are included as "kivo/<dir>/X.h".
+# kivo_library(name EXPORT_NAME x [OUTPUT_NAME file] SOURCES ... DEPENDS ...): one of the
+# project's libraries, static or shared as BUILD_SHARED_LIBS says. Headers live beside the sources
+# under kivo/<unit-dir>/ and are included as "kivo/<dir>/X.h". The file is lib<OUTPUT_NAME>, by
+# default libkivo_<export name in lower case>; a shared library carries the project's version and
+# its ABI version (SONAME lib<name>.so.<KIVO_ABI_VERSION>) and must resolve every symbol it uses
+# from the libraries it links, which makes the linker check the layers too.
 function(kivo_library name)
-  cmake_parse_arguments(ARG "" "EXPORT_NAME;HEADER_DIR" "SOURCES;HEADERS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXPORT_NAME;HEADER_DIR;OUTPUT_NAME" "SOURCES;HEADERS;DEPENDS"
+                        ${ARGN})
   add_library(${name} ${ARG_SOURCES})
   string(TOLOWER ${ARG_EXPORT_NAME} output_name)
+  set(output_name kivo_${output_name})
+  if(ARG_OUTPUT_NAME)
+    set(output_name ${ARG_OUTPUT_NAME})
+  endif()
   add_library(KivoTarsel::${ARG_EXPORT_NAME} ALIAS ${name})
   set_target_properties(${name} PROPERTIES EXPORT_NAME ${ARG_EXPORT_NAME}
-                                           OUTPUT_NAME kivo_${output_name}
+                                           OUTPUT_NAME ${output_name}
+                                           VERSION ${PROJECT_VERSION}
+                                           SOVERSION ${KIVO_ABI_VERSION}
                                            POSITION_INDEPENDENT_CODE ON)
+  if(BUILD_SHARED_LIBS AND NOT KIVO_SANITIZE AND NOT KIVO_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
@@ -35,8 +49,12 @@ endfunction()
 # only the libraries its layer may use, so that a unit reaching into a layer above it (calling a
 # function or naming a class defined there) fails the build, whether or not a test pulls that
 # unit in.
+# In a shared build the library's own link (with --no-undefined) makes the same check.
 function(kivo_layer_check library)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  if(BUILD_SHARED_LIBS)
+    return()
+  endif()
   set(main ${CMAKE_CURRENT_BINARY_DIR}/${library}_layer_check.cpp)
   file(WRITE ${main} "int main() { return 0; }\n")
   add_executable(${library}_layer_check ${main})
