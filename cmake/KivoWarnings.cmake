@@ -43,3 +43,17 @@ function(kivo_layer_check library)
   target_link_libraries(${library}_layer_check PRIVATE
     "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>" ${ARG_DEPENDS})
 endfunction()
+
+# kivo_design_host(target): makes the executable `target` a host of design-time packages: it
+# exports its symbols, and links whole every library that packages use without carrying them
+# (KIVO_DESIGN_HOST_LIBRARIES), so that nothing a package needs is left out of the link.
+function(kivo_design_host target)
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  target_link_libraries(${target} PRIVATE ${KIVO_DESIGN_HOST_LIBRARIES})
+  if(NOT BUILD_SHARED_LIBS)
+    foreach(library ${KIVO_DESIGN_HOST_LIBRARIES})
+      set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${library} WHOLE_ARCHIVE)
+    endforeach()
+  endif()
+  add_dependencies(${target} kivo_design_packages)
+endfunction()
