@@ -46,14 +46,19 @@ endfunction()
 
 # kivo_design_host(target): makes the executable `target` a host of design-time packages: it
 # exports its symbols, and links whole every library that packages use without carrying them
-# (KIVO_DESIGN_HOST_LIBRARIES), so that nothing a package needs is left out of the link.
+# (KIVO_DESIGN_HOST_LIBRARIES), so that nothing a package needs is left out of the link. The
+# archives are named once between --whole-archive and --no-whole-archive; their ordinary place
+# among the libraries stays (it then adds nothing), so no member is linked twice.
 function(kivo_design_host target)
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
   target_link_libraries(${target} PRIVATE ${KIVO_DESIGN_HOST_LIBRARIES})
   if(NOT BUILD_SHARED_LIBS)
+    set(archives "")
     foreach(library ${KIVO_DESIGN_HOST_LIBRARIES})
-      set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${library} WHOLE_ARCHIVE)
+      string(APPEND archives " $<TARGET_FILE:${library}>")
     endforeach()
+    target_link_options(${target} PRIVATE
+                        "SHELL:-Wl,--whole-archive${archives} -Wl,--no-whole-archive")
   endif()
   add_dependencies(${target} kivo_design_packages)
 endfunction()
