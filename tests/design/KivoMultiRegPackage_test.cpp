@@ -21,11 +21,10 @@ const std::string kFolder = KIVO_PLUGIN_DIR;
 TEST(KivoMultiRegPackage, LoadedPackagesShareTheHostsRegistriesAndFillOnePage) {
   TKivoDB db;
   const std::vector<std::string> files = DesignPackageFiles(kFolder);
-  ASSERT_EQ(files, (std::vector<std::string>{kFolder + "/KivoTarselDB_Design.so",
-                                             kFolder + "/KivoTarsel_Design.so"}));
-  // The core package first, as a designer loads the package a database package builds on.
-  LoadDesignPackage(kFolder + "/KivoTarsel_Design.so");
-  LoadDesignPackage(kFolder + "/KivoTarselDB_Design.so");
+  // The core package first: the database package builds on it.
+  ASSERT_EQ(files, (std::vector<std::string>{kFolder + "/KivoTarsel_Design.so",
+                                             kFolder + "/KivoTarselDB_Design.so"}));
+  for (const std::string& file : files) LoadDesignPackage(file);
   LoadDesignPackage(kFolder + "/KivoTarsel_Design.so");  // loaded already: nothing happens
 
   ASSERT_EQ(PalettePages().size(), 1u);

@@ -59,7 +59,19 @@ std::vector<std::string> DesignPackageFiles(const std::string& folder) {
     if (p.extension() == ".so") files.push_back(p.string());
   }
   if (error) throw Exception(Format(SCannotReadFolder, {folder, error.message()}));
-  std::sort(files.begin(), files.end());
+  // By the parts of the name between '_', so that a package comes before the packages named
+  // after it with more letters ("KivoTarsel_Design" before "KivoTarselDB_Design").
+  auto parts = [](const std::string& file) {
+    std::vector<std::string> words;
+    const std::string stem = std::filesystem::path(file).stem().string();
+    size_t start = 0;
+    for (size_t bar; (bar = stem.find('_', start)) != std::string::npos; start = bar + 1)
+      words.push_back(stem.substr(start, bar - start));
+    words.push_back(stem.substr(start));
+    return words;
+  };
+  std::sort(files.begin(), files.end(),
+            [&](const std::string& a, const std::string& b) { return parts(a) < parts(b); });
   return files;
 }
 

@@ -40,7 +40,10 @@ inline constexpr const char* kDesignPackageEntry = "KivoDesignPluginRegister";
 // "<path>" is built for design interface version N; this host has M"; whatever the package's
 // registration raises.
 void LoadDesignPackage(const std::string& path);
-// The files of `folder` whose name ends in ".so", in name order.
+// The files of `folder` whose name ends in ".so", in the order to load them: by name, compared
+// part by part between the '_' of the name without its extension, so that a package comes before
+// the packages named after it with a longer first part ("KivoTarsel_Design.so" before
+// "KivoTarselDB_Design.so", which builds on it).
 // Throws: Exception "Cannot read package folder "<folder>": <reason>".
 std::vector<std::string> DesignPackageFiles(const std::string& folder);
 

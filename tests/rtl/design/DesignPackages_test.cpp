@@ -35,13 +35,15 @@ class DesignPackages : public ::testing::Test {
   fs::path folder_;
 };
 
-TEST_F(DesignPackages, ListsTheSharedObjectsOfAFolderInNameOrder) {
-  Write("b.so", "");
-  Write("a.so", "");
-  Write("notes.txt", "");
-  Write("c.so.1", "");
-  EXPECT_EQ(DesignPackageFiles(folder_.string()),
-            (std::vector<std::string>{(folder_ / "a.so").string(), (folder_ / "b.so").string()}));
+TEST_F(DesignPackages, ListsTheSharedObjectsOfAFolderABaseBeforeItsExtensions) {
+  for (const char* name : {"b.so", "AbcDB_Design.so", "notes.txt", "c.so.1", "Abc_Design.so",
+                           "Abc_Design_Extra.so", "a.so"})
+    Write(name, "");
+  std::vector<std::string> expected;
+  for (const char* name :
+       {"Abc_Design.so", "Abc_Design_Extra.so", "AbcDB_Design.so", "a.so", "b.so"})
+    expected.push_back((folder_ / name).string());
+  EXPECT_EQ(DesignPackageFiles(folder_.string()), expected);
   const std::string missing = (folder_ / "missing").string();
   EXPECT_TRUE(Raises<Exception>(
       [&] { DesignPackageFiles(missing); },
