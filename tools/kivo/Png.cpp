@@ -29,7 +29,7 @@ void Chunk(std::string& png, const char* type, const std::string& data) {
 std::string DibToPng(const std::vector<uint8_t>& dib) {
   constexpr int kSide = kPaletteBitmapSize;
   std::string raw;  // each row: filter byte 0, then RGBA pixels
-  raw.reserve(kSide * (1 + 4 * kSide));
+  raw.reserve(size_t{kSide} * (1 + 4 * kSide));
   for (int y = 0; y < kSide; ++y) {
     raw += '\0';
     for (int x = 0; x < kSide; ++x) {

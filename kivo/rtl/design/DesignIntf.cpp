@@ -1,6 +1,7 @@
 #include "kivo/rtl/design/DesignIntf.h"
 
 #include <charconv>
+#include <tuple>
 #include <utility>
 
 #include "kivo/rtl/Exceptions.h"
@@ -326,7 +327,10 @@ const TPropertyEditorClass* FindPropertyEditor(TClass instance_class, const TPro
     int class_distance;
     int unnamed;
     int type_distance;
-    auto operator<=>(const Score&) const = default;
+    bool operator<=(const Score& o) const {
+      return std::tie(class_distance, unnamed, type_distance) <=
+             std::tie(o.class_distance, o.unnamed, o.type_distance);
+    }
   } best_score{};
   constexpr int kAnyClass = 1 << 20;
   for (const TPropertyRegistration& r : Registry().property_editors) {

@@ -42,6 +42,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "kivo/rtl/ClassModel.h"
@@ -198,7 +199,7 @@ class TPropertyEditor : public TObject, public IProperty {
   // ("False", "True" for a Boolean), nothing for other kinds.
   virtual void GetValues(const std::function<void(const std::string&)>& proc);
   // Runs the property's dialog: the designer's EditProperty.
-  virtual void Edit() override;
+  void Edit() override;
 
   // IProperty.
   std::string GetName() const override;

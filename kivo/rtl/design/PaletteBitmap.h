@@ -30,8 +30,8 @@ inline constexpr int kPaletteBitmapSize = 24;    // width and height in pixels
 inline constexpr size_t kDibHeaderSize = 40;     // BITMAPINFOHEADER
 inline constexpr size_t kDibPaletteSize = 1024;  // 256 entries of 4 bytes
 inline constexpr size_t kDibPixelsOffset = kDibHeaderSize + kDibPaletteSize;
-inline constexpr size_t kDibSize = kDibPixelsOffset + 24 * 24;  // 1640
-inline constexpr uint8_t kTransparentIndex = 253;               // magenta
+inline constexpr size_t kDibSize = kDibPixelsOffset + size_t{24} * 24;  // 1640
+inline constexpr uint8_t kTransparentIndex = 253;                       // magenta
 
 struct TRgb {
   uint8_t red = 0;
