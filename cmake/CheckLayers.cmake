@@ -13,6 +13,8 @@ set(layers
   "kivo/rtl/sqlite|kivo/rtl,kivo/rtl/db,kivo/rtl/sqlite"
   "kivo/core|kivo/rtl,kivo/rtl/controls,kivo/core"
   "kivo/db|kivo/rtl,kivo/rtl/controls,kivo/rtl/db,kivo/rtl/dbcontrols,kivo/core,kivo/db"
+  "kivo/rtl/design|kivo/rtl,kivo/rtl/controls,kivo/rtl/design"
+  "kivo/design|kivo/rtl,kivo/rtl/controls,kivo/rtl/db,kivo/rtl/dbcontrols,kivo/rtl/design,kivo/core,kivo/db,kivo/design"
   "kivo/formtexts|kivo/rtl,kivo/rtl/controls,kivo/rtl/formfile,kivo/core,kivo/formtexts")
 set(failures "")
 foreach(layer ${layers})

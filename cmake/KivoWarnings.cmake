@@ -61,3 +61,22 @@ function(kivo_layer_check library)
   target_link_libraries(${library}_layer_check PRIVATE
     "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>" ${ARG_DEPENDS})
 endfunction()
+
+# kivo_design_host(target): makes the executable `target` a host of design-time packages: it
+# exports its symbols, and links whole every library that packages use without carrying them
+# (KIVO_DESIGN_HOST_LIBRARIES), so that nothing a package needs is left out of the link. The
+# archives are named once between --whole-archive and --no-whole-archive; their ordinary place
+# among the libraries stays (it then adds nothing), so no member is linked twice.
+function(kivo_design_host target)
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  target_link_libraries(${target} PRIVATE ${KIVO_DESIGN_HOST_LIBRARIES})
+  if(NOT BUILD_SHARED_LIBS)
+    set(archives "")
+    foreach(library ${KIVO_DESIGN_HOST_LIBRARIES})
+      string(APPEND archives " $<TARGET_FILE:${library}>")
+    endforeach()
+    target_link_options(${target} PRIVATE
+                        "SHELL:-Wl,--whole-archive${archives} -Wl,--no-whole-archive")
+  endif()
+  add_dependencies(${target} kivo_design_packages)
+endfunction()

@@ -5,8 +5,11 @@ set -euo pipefail
 # clang and libclang-rt-14-dev (libFuzzer and the sanitizers' runtimes) build the fuzz targets.
 # libsqlite3-dev is the database library that KivoTarsel::SQLite links.
 # strace lets a test see the order in which the tool flushes and renames its output.
+# zlib1g-dev writes the PNG pictures of the palette page; chromium shows that page in the browser
+# test, and libpng-dev decodes its screenshot.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-tidy
-          gettext libgettextpo-dev strace clang libclang-rt-14-dev libsqlite3-dev)
+          gettext libgettextpo-dev strace clang libclang-rt-14-dev libsqlite3-dev
+          zlib1g-dev chromium libpng-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,4 +5,5 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake --preset default
 cmake --build --preset default
-ctest --preset default
+# The browser test must run here, never be skipped.
+KIVO_REQUIRE_CHROMIUM=1 ctest --preset default

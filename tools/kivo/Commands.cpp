@@ -49,6 +49,8 @@ const std::vector<TCommand>& Commands() {
       {"check", RunCheck, "report what is wrong in dictionaries, and where"},
       {"translate", RunTranslate,
        "write a form file translated with its own and given dictionaries"},
+      {"design", RunDesign,
+       "use the design-time packages: palette, component and property editors"},
   };
   return commands;
 }

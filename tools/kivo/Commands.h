@@ -83,4 +83,13 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
 // no text and of what lenient reading kept.
 int RunTranslate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// kivo design palette|verbs|exec|show|values ... [--plugin PATH]...: loads the design-time
+// packages (from the installed package folder, the build's, or each --plugin PATH) as a form
+// designer does and lists the palette (with --html a page of its icons and the components'
+// properties, with --bmp the bitmaps as files), lists or runs a component editor's commands on
+// a component of a form file (a file dialog answered by --file; the form written back, to -o OUT
+// or in place, only when the command changed it), or shows a property editor's value,
+// attributes or values.
+int RunDesign(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
 }  // namespace kivo::tool

@@ -44,7 +44,7 @@ TEST(Commands, HelpListsEveryCommandOnStandardOutput) {
   std::vector<std::string> names;
   for (const TCommand& command : Commands()) names.push_back(command.name);
   EXPECT_EQ(names, (std::vector<std::string>{"convert", "extract", "lookup", "info", "check",
-                                             "translate"}));
+                                             "translate", "design"}));
 }
 
 TEST(Commands, EachCommandsHelpGoesToStandardOutput) {
