@@ -13,7 +13,8 @@ set(layers
   "kivo/rtl/sqlite|kivo/rtl,kivo/rtl/db,kivo/rtl/sqlite"
   "kivo/core|kivo/rtl,kivo/rtl/controls,kivo/core"
   "kivo/db|kivo/rtl,kivo/rtl/controls,kivo/rtl/db,kivo/rtl/dbcontrols,kivo/core,kivo/db"
-  "kivo/formtexts|kivo/rtl,kivo/rtl/controls,kivo/rtl/formfile,kivo/core,kivo/formtexts")
+  "kivo/formtexts|kivo/rtl,kivo/rtl/controls,kivo/rtl/formfile,kivo/core,kivo/formtexts"
+  "kivo/qt|kivo/rtl,kivo/rtl/controls,kivo/rtl/formfile,kivo/core,kivo/qt")
 set(failures "")
 foreach(layer ${layers})
   string(REPLACE "|" ";" parts "${layer}")
