@@ -114,13 +114,13 @@ TEST(StrippedActionText, DropsAcceleratorsEllipsisAndSpaces) {
   }
 }
 
-// Every standard handler over a sample widget: its texts are translated ("DE " before each
-// original), the texts that are not the handler's stay, and a restoring walk gives back every
-// original exactly.
+// Every standard handler over a sample widget: its texts are translated ("DE " or "FR " before
+// each original), the texts that are not the handler's stay, every walk starts from the
+// originals, and a restoring walk gives back every original exactly.
 struct HandlerCase {
   const char* name;
   std::function<QWidget*()> build;
-  // Checks the texts; `de` is "DE " after translating and "" after restoring.
+  // Checks the texts; `de` is the prefix of the language ("" after restoring).
   std::function<void(QWidget*, const QString& de)> check;
 };
 
@@ -373,8 +373,9 @@ std::vector<HandlerCase> HandlerCases() {
   };
 }
 
-// Every text of the samples, translated to "DE " and the text.
-std::vector<std::vector<std::string>> GermanRows() {
+// Every text of the samples, translated to "DE " and the text in UTF-8, and to "FR " and the
+// text in code page 1252.
+std::vector<std::vector<std::string>> SampleRows() {
   std::vector<std::vector<std::string>> rows;
   for (const char* key :
        {"Window",   "Tip",      "Status", "What",  "<b>&Name</b>", "&OK",      "Check",
@@ -384,22 +385,30 @@ std::vector<std::vector<std::string>> GermanRows() {
         "&General", "Advanced", "Page",   "Panel", "&File",        "&Open...", "&Save",
         "Store",    "Recent",   "Clear",  "OK",    "Cancel",       "Apply"}) {
     rows.push_back({key, "65001", "", std::string("DE ") + key});
+    rows.push_back({key, "1252", "", std::string("FR ") + key});
   }
   return rows;
 }
 
 TEST(StandardQtHandlers, TranslateEverySampleWidgetAndRestoreItExactly) {
-  QtDictionary dictionary(GermanRows());
-  TQtReplaceOption option = testing::QtOption("65001");
+  QtDictionary dictionary(SampleRows());
+  struct Step {
+    const char* code_page;  // null: restore
+    const char* prefix;
+  } steps[] = {{"65001", "DE "}, {"65001", "DE "}, {"1252", "FR "}, {"65001", "DE "},
+               {nullptr, ""},    {"1252", "FR "},  {nullptr, ""}};
   for (const HandlerCase& c : HandlerCases()) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<QWidget> widget(c.build());
-    KivoQtReplace(widget.get(), option);
-    c.check(widget.get(), "DE ");
-    KivoQtReplace(widget.get(), option);  // again: the same texts, not "DE DE …"
-    c.check(widget.get(), "DE ");
-    KivoQtRestore(widget.get());
-    c.check(widget.get(), "");
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.code_page != nullptr ? step.code_page : "restore");
+      if (step.code_page != nullptr) {
+        KivoQtReplace(widget.get(), testing::QtOption(step.code_page));
+      } else {
+        KivoQtRestore(widget.get());
+      }
+      c.check(widget.get(), QString::fromLatin1(step.prefix));
+    }
   }
 }
 
