@@ -14,6 +14,7 @@ set(layers
   "kivo/core|kivo/rtl,kivo/rtl/controls,kivo/core"
   "kivo/db|kivo/rtl,kivo/rtl/controls,kivo/rtl/db,kivo/rtl/dbcontrols,kivo/core,kivo/db"
   "kivo/formtexts|kivo/rtl,kivo/rtl/controls,kivo/rtl/formfile,kivo/core,kivo/formtexts"
+  "kivo/uifile|kivo/rtl,kivo/uifile"
   "kivo/qt|kivo/rtl,kivo/rtl/controls,kivo/rtl/formfile,kivo/core,kivo/qt")
 set(failures "")
 foreach(layer ${layers})

@@ -54,8 +54,11 @@ QWidget* BuildFormPage(QWidget* parent) {
   auto* notes = new QPlainTextEdit(page);
   notes->setObjectName("notesEdit");
   notes->setPlaceholderText("Anything we should know");
-  layout->addRow(new QLabel("Notes:", page), notes);
+  auto* notes_label = new QLabel("Notes:", page);
+  notes_label->setObjectName("notesLabel");
+  layout->addRow(notes_label, notes);
   auto* buttons = new QWidget(page);
+  buttons->setObjectName("buttons");
   auto* row = new QHBoxLayout(buttons);
   auto* save = new QPushButton("&Save", buttons);
   save->setObjectName("saveButton");

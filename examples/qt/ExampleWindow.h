@@ -1,6 +1,6 @@
-// The example application's main window and its dialog, built in code as MainWindow.ui and
-// Dialog.ui describe them (the same object names and texts), so that the example needs Qt's
-// widgets alone.
+// The example application's main window and its dialog, built in code. The main window is the
+// one MainWindow.ui describes (the same object names and texts), built without Qt's form loader
+// so that the example needs Qt's widgets alone.
 #pragma once
 
 #include <QDialog>
