@@ -246,4 +246,23 @@ for a in de fr en; do
   done
 done
 echo "screenshots: $shots/main-de.png, main-fr.png, main-en.png"
+# The same window's Designer form through the tool: with a dictionary that changes nothing it is
+# written back byte for byte; in German only its strings change; and the texts kivo extract
+# lists are those the bridge looked up in the running window.
+echo "-- kivo translate examples/qt/MainWindow.ui"
+printf '"DDKey","CodePage","SeqNo","DisplayValue",\r\n' >"$work/none.ktc"
+"$kivo" translate examples/qt/MainWindow.ui --dict "$work/none.ktc" --codepage 65001 --quiet \
+  -o "$work/MainWindow.none.ui"
+cmp examples/qt/MainWindow.ui "$work/MainWindow.none.ui"
+echo "with an empty dictionary: identical"
+"$kivo" translate examples/qt/MainWindow.ui --dict examples/qt/German.ktc --codepage 65001 \
+  -o "$work/MainWindow.de.ui"
+# Every changed line holds one string, and differs from its original in that string alone.
+{ diff examples/qt/MainWindow.ui "$work/MainWindow.de.ui" || true; } | sed -n 's/^[<>] //p' |
+  sed 's|<string>.*</string>|<string/>|' | sort | uniq -c | awk '$1 % 2 { exit 1 }' ||
+  fail "the German MainWindow.ui differs outside its strings"
+changed=$({ diff examples/qt/MainWindow.ui "$work/MainWindow.de.ui" || true; } | grep -c '^>')
+echo "in German: $changed lines changed, each in its string alone"
+sh tests/qt/same_texts.sh "$kivo" ./build/default/examples/qt/kivo-qt-example \
+  examples/qt/MainWindow.ui "$work/ui"
 echo "main.sh: done"

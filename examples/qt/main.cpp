@@ -2,12 +2,15 @@
 // with a screenshot after each step.
 //
 //   kivo-qt-example DICTIONARY_DIR OUTPUT_DIR
+//   kivo-qt-example --keys
 //
 // Reads German.ktc and French.ktc from DICTIONARY_DIR, shows the main window, translates it with
 // each dictionary and back, and writes main-de.png, main-fr.png and main-en.png to OUTPUT_DIR,
 // listing the texts each step changed. The English screenshot must equal the one taken before
 // any translation, pixel for pixel. Last, a window watcher translates the options dialog to
 // German as it is shown. Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// With --keys it prints instead every text that translating the main window looks up, once,
+// sorted: the texts `kivo extract MainWindow.ui` lists.
 // Exit status: 0 on success, 1 on a failure (a message on standard error).
 #include <QAction>
 #include <QApplication>
@@ -15,9 +18,11 @@
 #include <QMenu>
 #include <QPixmap>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "ExampleWindow.h"
+#include "kivo/core/DataLocate.h"
 #include "kivo/core/KivoCore.h"
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/qt/KivoQtReplace.h"
@@ -46,6 +51,27 @@ QImage Screenshot(QWidget& window, const std::string& file) {
     throw kivo::Exception("cannot write the screenshot \"" + file + "\"");
   }
   return image;
+}
+
+// A dictionary without records that notes every key it is asked for.
+class TKeyRecorder : public kivo::IDataLocate {
+ public:
+  std::string GetDisplayValue(const std::string& dd_key, const std::string&,
+                              const std::string&) override {
+    keys.insert(dd_key);
+    return dd_key;
+  }
+  std::set<std::string> keys;
+};
+
+int PrintKeys() {
+  kivo::TKivoQt qt;
+  auto window = kivo::example::BuildMainWindow();
+  TKeyRecorder recorder;
+  kivo::TQtTexts texts(&recorder, "65001", "");
+  kivo::KivoQtReplaceWith(window.get(), texts, kivo::TQtReplaceOption());
+  for (const std::string& key : recorder.keys) std::printf("%s\n", key.c_str());
+  return 0;
 }
 
 int Run(const std::string& dictionaries, const std::string& output) {
@@ -122,14 +148,16 @@ void FilterMessages(QtMsgType type, const QMessageLogContext&, const QString& me
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: kivo-qt-example DICTIONARY_DIR OUTPUT_DIR\n");
+  bool keys = argc == 2 && std::string(argv[1]) == "--keys";
+  if (argc != 3 && !keys) {
+    std::fprintf(stderr, "usage: kivo-qt-example DICTIONARY_DIR OUTPUT_DIR | --keys\n");
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler(FilterMessages);
   QApplication app(argc, argv);
   try {
+    if (keys) return PrintKeys();
     return Run(argv[1], argv[2]);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "kivo-qt-example: %s\n", error.what());
