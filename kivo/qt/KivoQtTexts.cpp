@@ -90,6 +90,12 @@ void TQtTexts::Load(QObject* holder) {
   if (holder == holder_) return;
   Flush();
   holder_ = holder;
+  // QObject::property looks the name up among the class's declared properties first; an object
+  // without dynamic properties, as most are before their first translation, needs no lookup.
+  if (holder->dynamicPropertyNames().isEmpty()) {
+    triples_.clear();
+    return;
+  }
   QVariant stored = holder->property(kOriginalsProperty);
   triples_ = stored.isValid() ? stored.toStringList() : QStringList();
 }

@@ -213,8 +213,12 @@ std::vector<TUiText> TUiReader::Read(const pugi::xml_document& document) {
     std::string item = frame.item;
 
     if (name == "widget" || name == "action") {
-      std::string path = node.attribute("name").value();
-      if (owner != nullptr) path = owner->path + "." + path;
+      std::string path;
+      if (owner != nullptr) {
+        path = owner->path;
+        path += '.';
+      }
+      path += node.attribute("name").value();
       widgets_.push_back({name == "action" ? "QAction" : node.attribute("class").value(),
                           std::move(path), frame.widget});
       widget = static_cast<int>(widgets_.size()) - 1;
@@ -238,7 +242,11 @@ std::vector<TUiText> TUiReader::Read(const pugi::xml_document& document) {
               }
               column = "[" + std::to_string(n) + "]";
             }
-            Take(node, owner->path, frame.item + "." + property + column);
+            std::string place = frame.item;
+            place += '.';
+            place += property;
+            place += column;
+            Take(node, owner->path, place);
           }
           break;
         }
@@ -329,6 +337,7 @@ std::vector<TUiText> ReadUiTexts(std::string_view xml, const std::string& file_n
 
 std::string PatchUiTexts(std::string_view xml, const std::vector<TUiPatch>& patches) {
   std::vector<const TUiPatch*> ordered;
+  ordered.reserve(patches.size());
   for (const TUiPatch& patch : patches) ordered.push_back(&patch);
   std::sort(ordered.begin(), ordered.end(),
             [](const TUiPatch* a, const TUiPatch* b) { return a->text->begin < b->text->begin; });
