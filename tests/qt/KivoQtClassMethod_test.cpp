@@ -95,6 +95,7 @@ TEST(TQtClassMethodStorage, TranslatesAnApplicationsSubclassAsItsNearestAncestor
 
 // What StrippedActionText makes of an action's text: what QAction shows as a derived icon text.
 TEST(StrippedActionText, DropsAcceleratorsEllipsisAndSpaces) {
+  testing::QtApplication();
   struct Case {
     QString text;
     QString stripped;
