@@ -15,7 +15,9 @@ set(layers
   "kivo/db|kivo/rtl,kivo/rtl/controls,kivo/rtl/db,kivo/rtl/dbcontrols,kivo/core,kivo/db"
   "kivo/rtl/design|kivo/rtl,kivo/rtl/controls,kivo/rtl/design"
   "kivo/design|kivo/rtl,kivo/rtl/controls,kivo/rtl/db,kivo/rtl/dbcontrols,kivo/rtl/design,kivo/core,kivo/db,kivo/design"
-  "kivo/formtexts|kivo/rtl,kivo/rtl/controls,kivo/rtl/formfile,kivo/core,kivo/formtexts")
+  "kivo/formtexts|kivo/rtl,kivo/rtl/controls,kivo/rtl/formfile,kivo/core,kivo/formtexts"
+  "kivo/uifile|kivo/rtl,kivo/uifile"
+  "kivo/qt|kivo/rtl,kivo/rtl/controls,kivo/rtl/formfile,kivo/core,kivo/qt")
 set(failures "")
 foreach(layer ${layers})
   string(REPLACE "|" ";" parts "${layer}")

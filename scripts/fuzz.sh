@@ -19,7 +19,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(dd_readers dd_registry_file writer_roundtrip form_syntax form_reader form_into db_tables)
+all_targets=(dd_readers dd_registry_file writer_roundtrip form_syntax form_reader form_into db_tables
+             ui_file)
 mode=${1:-replay}
 seconds=30
 targets=("${all_targets[@]}")
@@ -53,6 +54,9 @@ seeds() {
     db_*)
       cp fuzz/seeds/tables/* "$dir"/
       ;;
+    ui_*)
+      cp examples/qt/*.ui fuzz/seeds/ui/* "$dir"/
+      ;;
     *)
       cp examples/dictionaries/* examples/forms/*.kt? examples/forms/*.kbf \
         fuzz/seeds/dictionaries/* "$dir"/
@@ -64,6 +68,7 @@ seeds() {
 dict() {
   case $1 in
     form_*) echo fuzz/dicts/form.dict ;;
+    ui_*) echo fuzz/dicts/ui.dict ;;
     *) echo fuzz/dicts/dictionary.dict ;;
   esac
 }

@@ -6,7 +6,8 @@
 # about what it keeps, and shows that strict mode refuses it; and briefly describes, queries
 # (also by exit status) and converts the example dictionaries, comparing each result with the
 # shipped file byte for byte; checks the shipped dictionaries, extracts the form's texts to a
-# gettext template and converts a dictionary to a PO file and back.
+# gettext template and converts a dictionary to a PO file and back; and translates the example Qt
+# application while it runs, with a screenshot of each language.
 # Any failure fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -226,4 +227,42 @@ echo "the grid before:"
 grid "$shop/Shop.dfm"
 echo "the grid after:"
 grid "$work/Shop.de.dfm"
+# A Qt application translated at run time: the example window in German, then French, then back
+# in English, on Qt's offscreen platform, with a screenshot after each step in the build folder.
+# The example fails when a step changes nothing or when the English window differs from the
+# original by a pixel; the three screenshots differ from one another.
+echo "== the Qt example (examples/qt), translated while it runs"
+cmake --build --preset default --target kivo-qt-example -j2
+shots=build/default/examples/qt/screenshots
+mkdir -p "$shots"
+QT_QPA_PLATFORM=offscreen ./build/default/examples/qt/kivo-qt-example examples/qt "$shots" |
+  tee "$work/qt.txt"
+grep -qx '  menuFile.text: "&File" -> "&Datei"' "$work/qt.txt" || fail "the Qt menu File is not German"
+grep -qx '  menuFile.text: "&Datei" -> "&Fichier"' "$work/qt.txt" || fail "the Qt menu File is not French"
+for a in de fr en; do
+  for b in de fr en; do
+    [[ $a < $b ]] || continue
+    ! cmp -s "$shots/main-$a.png" "$shots/main-$b.png" || fail "main-$a.png and main-$b.png are the same"
+  done
+done
+echo "screenshots: $shots/main-de.png, main-fr.png, main-en.png"
+# The same window's Designer form through the tool: with a dictionary that changes nothing it is
+# written back byte for byte; in German only its strings change; and the texts kivo extract
+# lists are those the bridge looked up in the running window.
+echo "-- kivo translate examples/qt/MainWindow.ui"
+printf '"DDKey","CodePage","SeqNo","DisplayValue",\r\n' >"$work/none.ktc"
+"$kivo" translate examples/qt/MainWindow.ui --dict "$work/none.ktc" --codepage 65001 --quiet \
+  -o "$work/MainWindow.none.ui"
+cmp examples/qt/MainWindow.ui "$work/MainWindow.none.ui"
+echo "with an empty dictionary: identical"
+"$kivo" translate examples/qt/MainWindow.ui --dict examples/qt/German.ktc --codepage 65001 \
+  -o "$work/MainWindow.de.ui"
+# Every changed line holds one string, and differs from its original in that string alone.
+{ diff examples/qt/MainWindow.ui "$work/MainWindow.de.ui" || true; } | sed -n 's/^[<>] //p' |
+  sed 's|<string>.*</string>|<string/>|' | sort | uniq -c | awk '$1 % 2 { exit 1 }' ||
+  fail "the German MainWindow.ui differs outside its strings"
+changed=$({ diff examples/qt/MainWindow.ui "$work/MainWindow.de.ui" || true; } | grep -c '^>')
+echo "in German: $changed lines changed, each in its string alone"
+sh tests/qt/same_texts.sh "$kivo" ./build/default/examples/qt/kivo-qt-example \
+  examples/qt/MainWindow.ui "$work/ui"
 echo "main.sh: done"

@@ -13,6 +13,7 @@
 #include "tools/kivo/FormTexts.h"
 #include "tools/kivo/Formats.h"
 #include "tools/kivo/Options.h"
+#include "tools/kivo/UiForm.h"
 
 namespace kivo::tool {
 namespace {
@@ -70,7 +71,8 @@ void Extract(const TExtractRequest& request) {
   std::vector<std::vector<std::string>> references;
   std::map<std::string, size_t> index;  // key → its record's index
   for (const std::string& form : request.forms) {
-    for (TExtractedText& text : CollectFormTexts(form, request.options)) {
+    for (TExtractedText& text : IsUiForm(form) ? CollectUiTexts(form, request.options)
+                                               : CollectFormTexts(form, request.options)) {
       const auto [it, added] = index.try_emplace(text.key, references.size());
       if (added) {
         references.emplace_back();

@@ -32,6 +32,7 @@
 #include "tools/kivo/FormRun.h"
 #include "tools/kivo/Options.h"
 #include "tools/kivo/TempFile.h"
+#include "tools/kivo/UiForm.h"
 
 namespace kivo::tool {
 namespace {
@@ -50,6 +51,10 @@ constexpr const char* kTranslateUsage =
     "as FORM wrote the string it replaces; every other byte stays as it was.\n"
     "FORM - reads the form from standard input (relative names inside it are then relative to\n"
     "the current folder); -o - writes standard output, as no -o does.\n"
+    "A FORM whose name ends in .ui is a Qt Designer form: the strings that the Qt bridge\n"
+    "translates (not those marked notr=\"true\") are looked up in the dictionary of --use or\n"
+    "the first --dict and replaced in place; --normalize, --form-charset, --strict and --texts\n"
+    "do not apply to it.\n"
     "\n"
     "The dictionaries of --dict are registered first. While the form is read, its own\n"
     "dictionaries register themselves, and a replacer in it whose AutoReplace is on translates\n"
@@ -722,6 +727,14 @@ int RunTranslate(const std::vector<std::string>& args, std::ostream& out, std::o
         return UsageError(err, "translate", FormatMessage(SDatabaseOnly, {option, "--dict"}));
     if (line.options.contains("--table") && line.options.contains("--query"))
       return UsageError(err, "translate", STableAndQuery);
+    if (IsUiForm(request.form)) {
+      for (const char* option : {"--normalize", "--form-charset", "--strict", "--texts"})
+        if (line.options.contains(option) || line.Flag(option))
+          return UsageError(err, "translate", FormatMessage(SUiOption, {option}));
+      return TranslateUiForm({request.form, request.out, request.code_page, request.seq_no,
+                              request.dictionaries, request.use, request.list, request.quiet},
+                             out, err);
+    }
     request.rules = ReadTextRules(line.Values("--texts"));
     return Translate(request, out, err);
   } catch (const std::bad_alloc&) {
