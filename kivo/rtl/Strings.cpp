@@ -230,11 +230,11 @@ std::string TStringList::Strings(int index) const {
   return items_[index].string;
 }
 
-void TStringList::SetStrings(int index, const std::string& s) {
+void TStringList::SetStrings(int index, std::string s) {
   CheckNotSorted();
   if (static_cast<size_t>(index) >= items_.size()) throw EListError::IndexError(index);
   Changing();
-  items_[index].string = s;
+  items_[index].string = std::move(s);
   Changed();
 }
 

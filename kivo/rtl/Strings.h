@@ -70,7 +70,7 @@ class TStrings : public TPersistent {
   // Replaces the string at `index`, keeping its object.
   // Throws: EListError "List index out of bounds (7)"; a list that keeps itself sorted may raise
   // EStringListError "Operation not allowed on sorted list".
-  virtual void SetStrings(int index, const std::string& s) = 0;
+  virtual void SetStrings(int index, std::string s) = 0;
   // The object of the entry at `index` (may be null).
   // Throws: EListError "List index out of bounds (7)".
   virtual TObject* Objects(int index) const = 0;
@@ -200,7 +200,7 @@ class TStringList : public TStrings {
   // Replaces the string at `index`, keeping its object.
   // Throws: EStringListError "Operation not allowed on sorted list" on a sorted list;
   // EListError "List index out of bounds (7)".
-  void SetStrings(int index, const std::string& s) override;
+  void SetStrings(int index, std::string s) override;
   TObject* Objects(int index) const override;
   void SetObjects(int index, TObject* o) override;
   // Inserts `s` before the entry at `index`; `index == Count()` appends.

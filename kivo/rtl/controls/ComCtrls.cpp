@@ -285,8 +285,8 @@ void TTabSheet::SetParent(TWinControl* parent) {
   if (page_control_ != nullptr) page_control_->InsertPage(this);
 }
 
-void TTabSheet::SetText(const std::string& text) {
-  TWinControl::SetText(text);
+void TTabSheet::SetText(std::string text) {
+  TWinControl::SetText(std::move(text));
   if (page_control_ != nullptr) page_control_->UpdateTabs();
 }
 
@@ -537,8 +537,8 @@ TTreeView::TTreeView(TComponent* owner) : TCustomTreeView(owner) {}
 
 TListColumn::TListColumn(TCollection* collection) : TCollectionItem(collection) {}
 
-void TListColumn::SetCaption(const std::string& caption) {
-  caption_ = caption;
+void TListColumn::SetCaption(std::string caption) {
+  caption_ = std::move(caption);
   Changed(false);
 }
 
@@ -693,8 +693,8 @@ TListView::TListView(TComponent* owner) : TCustomListView(owner) {}
 
 THeaderSection::THeaderSection(TCollection* collection) : TCollectionItem(collection) {}
 
-void THeaderSection::SetText(const std::string& text) {
-  text_ = text;
+void THeaderSection::SetText(std::string text) {
+  text_ = std::move(text);
   Changed(false);
 }
 
@@ -736,8 +736,8 @@ THeaderControl::THeaderControl(TComponent* owner) : TCustomHeaderControl(owner) 
 
 TStatusPanel::TStatusPanel(TCollection* collection) : TCollectionItem(collection) {}
 
-void TStatusPanel::SetText(const std::string& text) {
-  text_ = text;
+void TStatusPanel::SetText(std::string text) {
+  text_ = std::move(text);
   Changed(false);
 }
 
@@ -811,8 +811,8 @@ TToolButton::TToolButton(TComponent* owner) : TGraphicControl(owner) { SetBounds
 
 TCoolBand::TCoolBand(TCollection* collection) : TCollectionItem(collection) {}
 
-void TCoolBand::SetText(const std::string& text) {
-  text_ = text;
+void TCoolBand::SetText(std::string text) {
+  text_ = std::move(text);
   Changed(false);
 }
 
@@ -859,8 +859,8 @@ TCoolBar::~TCoolBar() {
 
 TComboExItem::TComboExItem(TCollection* collection) : TCollectionItem(collection) {}
 
-void TComboExItem::SetCaption(const std::string& caption) {
-  caption_ = caption;
+void TComboExItem::SetCaption(std::string caption) {
+  caption_ = std::move(caption);
   Changed(false);
 }
 

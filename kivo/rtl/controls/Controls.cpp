@@ -80,7 +80,7 @@ void TControl::SetParent(TWinControl* parent) {
 
 std::string TControl::GetText() const { return text_; }
 
-void TControl::SetText(const std::string& text) { text_ = text; }
+void TControl::SetText(std::string text) { text_ = std::move(text); }
 
 void TControl::SetVisible(bool visible) { visible_ = visible; }
 
