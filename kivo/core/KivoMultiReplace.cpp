@@ -189,6 +189,16 @@ bool TReplaceList::Contains(const TObject* object) const {
   return slots_[Slot(object)] == object;
 }
 
+bool TReplaceList::Contains(const TObject* object, TPlace& place) const {
+  place = TPlace{kNoSlot, version_};
+  if (object == nullptr || slots_.empty()) return false;
+  const size_t i = Slot(object);
+  if (slots_[i] == object) return true;
+  // A free slot is kept only while entering one more object would not grow the table.
+  if ((count_ + 1) * 2 <= slots_.size()) place.slot = i;
+  return false;
+}
+
 void TReplaceList::Add(const TObject* object) {
   if (object == nullptr) return;
   if ((count_ + 1) * 2 > slots_.size()) Grow();
@@ -196,7 +206,19 @@ void TReplaceList::Add(const TObject* object) {
   if (slots_[i] == nullptr) {
     slots_[i] = object;
     ++count_;
+    ++version_;
   }
+}
+
+void TReplaceList::Add(const TObject* object, const TPlace& place) {
+  // Unchanged since the probe: the slot is still the first free one on the object's path.
+  if (object != nullptr && place.slot != kNoSlot && place.version == version_) {
+    slots_[place.slot] = object;
+    ++count_;
+    ++version_;
+    return;
+  }
+  Add(object);
 }
 
 void TReplaceList::Grow() { Rehash(std::max<size_t>(64, slots_.size() * 2)); }
@@ -210,6 +232,7 @@ void TReplaceList::Reserve(size_t count) {
 }
 
 void TReplaceList::Rehash(size_t size) {
+  ++version_;
   std::vector<const TObject*> old(size, nullptr);
   old.swap(slots_);
   for (const TObject* object : old) {
@@ -220,6 +243,7 @@ void TReplaceList::Rehash(size_t size) {
 void TReplaceList::Clear() {
   slots_.clear();
   count_ = 0;
+  ++version_;
 }
 
 // --- The walk
@@ -227,7 +251,8 @@ void TReplaceList::Clear() {
 bool TCustomMultiDD::ReplaceCom(TObject* object, const std::string& code_page,
                                 const std::string& seq_no, TFont* font, bool replace_font,
                                 TReplaceList& list) {
-  if (object == nullptr || list.Contains(object)) return false;
+  TReplaceList::TPlace place;
+  if (object == nullptr || list.Contains(object, place)) return false;
   // Copied: a hint's lookup or the handler may run a nested walk that changes the cache.
   const TClassFacts facts = walk_handlers != nullptr
                                 ? walk_handlers->Find(KivoClassMethodStorage, object->ClassType())
@@ -242,7 +267,7 @@ bool TCustomMultiDD::ReplaceCom(TObject* object, const std::string& code_page,
     if (replace_font && font != nullptr) control->SetFont(font);
   }
   if (facts.proc != nullptr) facts.proc(*this, object, code_page, seq_no, font);
-  list.Add(object);
+  list.Add(object, place);
   return true;
 }
 

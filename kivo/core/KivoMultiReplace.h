@@ -43,6 +43,8 @@
 // Threads: user-interface thread only; the walk changes controls.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,10 +77,23 @@ class TReplaceList {
   TReplaceList(const TReplaceList&) = delete;
   TReplaceList& operator=(const TReplaceList&) = delete;
 
+  // Where Contains found no entry, for a later Add of the same object.
+  struct TPlace {
+    size_t slot = kNoSlot;  // the free slot the object would take, or kNoSlot
+    uint64_t version = 0;   // the list's version when the slot was found
+  };
+
   // True when `object` has been entered.
   bool Contains(const TObject* object) const;
+  // As Contains; when false, `place` tells Add(object, place) where the object goes, so that
+  // looking up and then entering an object probes the table once.
+  bool Contains(const TObject* object, TPlace& place) const;
   // Enters `object`; entering it again changes nothing.
   void Add(const TObject* object);
+  // As Add(object), with `place` from Contains(object, place). When the list has changed since
+  // (another object entered, the table grown or cleared), the place is not trusted and the
+  // object is looked up again.
+  void Add(const TObject* object, const TPlace& place);
   // Makes room for `count` objects in all, so that entering that many does not grow the list
   // on the way; a hint, never a limit.
   void Reserve(size_t count);
@@ -96,8 +111,11 @@ class TReplaceList {
   // Moves every entry into a table of `size` slots (a power of two, more than twice the count).
   void Rehash(size_t size);
 
+  static constexpr size_t kNoSlot = static_cast<size_t>(-1);
+
   std::vector<const TObject*> slots_;  // not owned, never dereferenced
   size_t count_ = 0;
+  uint64_t version_ = 0;  // changes with every entry, growth and Clear
 };
 
 // The settings of one replacement: which dictionary (by name), which code page and sequence
