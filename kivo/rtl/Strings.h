@@ -64,9 +64,9 @@ class TStrings : public TPersistent {
 
   // The number of strings.
   virtual int Count() const = 0;
-  // The string at `index`.
+  // The string at `index`; the reference stays valid until the list changes.
   // Throws: EListError "List index out of bounds (7)" for an index outside 0 … Count() - 1.
-  virtual std::string Strings(int index) const = 0;
+  virtual const std::string& Strings(int index) const = 0;
   // Replaces the string at `index`, keeping its object.
   // Throws: EListError "List index out of bounds (7)"; a list that keeps itself sorted may raise
   // EStringListError "Operation not allowed on sorted list".
@@ -196,7 +196,7 @@ class TStringList : public TStrings {
   TStringList& operator=(const TStringList&) = delete;
 
   int Count() const override;
-  std::string Strings(int index) const override;
+  const std::string& Strings(int index) const override;
   // Replaces the string at `index`, keeping its object.
   // Throws: EStringListError "Operation not allowed on sorted list" on a sorted list;
   // EListError "List index out of bounds (7)".

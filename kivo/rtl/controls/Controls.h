@@ -90,8 +90,9 @@ class TControl : public TComponent {
   // The caption; the same text as Text.
   std::string Caption() const { return GetText(); }
   void SetCaption(std::string caption) { SetText(std::move(caption)); }
-  // Reads the text; the base answers the stored text.
-  virtual std::string GetText() const;
+  // Reads the text; the base answers the stored text. The reference stays valid until the text
+  // changes or the control is destroyed.
+  virtual const std::string& GetText() const;
   // Writes the text; the base stores it.
   virtual void SetText(std::string text);
 

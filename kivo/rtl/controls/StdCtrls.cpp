@@ -359,7 +359,10 @@ TCustomMemo::TCustomMemo(TComponent* owner)
 
 TCustomMemo::~TCustomMemo() { lines_->OnChange = nullptr; }
 
-std::string TCustomMemo::GetText() const { return lines_->Text(); }
+const std::string& TCustomMemo::GetText() const {
+  lines_text_ = lines_->Text();
+  return lines_text_;
+}
 
 void TCustomMemo::SetText(std::string text) { lines_->SetText(text); }
 

@@ -381,13 +381,14 @@ class TCustomMemo : public TCustomEdit {
   bool WordWrap() const { return word_wrap_; }
   void SetWordWrap(bool value) { word_wrap_ = value; }
 
-  // Lines().Text().
-  std::string GetText() const override;
+  // Lines().Text(), kept until the next call.
+  const std::string& GetText() const override;
   // Replaces the lines by the lines of `text` (TStrings::SetText).
   void SetText(std::string text) override;
 
  private:
   std::unique_ptr<TStringList> lines_;
+  mutable std::string lines_text_;  // the last answer of GetText
   bool word_wrap_ = true;
 };
 
