@@ -174,29 +174,9 @@ void TMultiReplaceOption::Assign(const TPersistent* source) {
 
 // --- TReplaceList
 
-size_t TReplaceList::Slot(const TObject* object) const {
-  // Objects are at least 8-byte aligned; a multiplicative mix spreads the rest over the table.
-  const auto bits = reinterpret_cast<uintptr_t>(object);
-  const size_t mask = slots_.size() - 1;
-  const uint64_t mixed = static_cast<uint64_t>(bits >> 3) * 0x9E3779B97F4A7C15ULL;
-  size_t i = static_cast<size_t>(mixed ^ (mixed >> 32)) & mask;
-  while (slots_[i] != nullptr && slots_[i] != object) i = (i + 1) & mask;
-  return i;
-}
-
 bool TReplaceList::Contains(const TObject* object) const {
   if (object == nullptr || slots_.empty()) return false;
   return slots_[Slot(object)] == object;
-}
-
-bool TReplaceList::Contains(const TObject* object, TPlace& place) const {
-  place = TPlace{kNoSlot, version_};
-  if (object == nullptr || slots_.empty()) return false;
-  const size_t i = Slot(object);
-  if (slots_[i] == object) return true;
-  // A free slot is kept only while entering one more object would not grow the table.
-  if ((count_ + 1) * 2 <= slots_.size()) place.slot = i;
-  return false;
 }
 
 void TReplaceList::Add(const TObject* object) {
@@ -208,17 +188,6 @@ void TReplaceList::Add(const TObject* object) {
     ++count_;
     ++version_;
   }
-}
-
-void TReplaceList::Add(const TObject* object, const TPlace& place) {
-  // Unchanged since the probe: the slot is still the first free one on the object's path.
-  if (object != nullptr && place.slot != kNoSlot && place.version == version_) {
-    slots_[place.slot] = object;
-    ++count_;
-    ++version_;
-    return;
-  }
-  Add(object);
 }
 
 void TReplaceList::Grow() { Rehash(std::max<size_t>(64, slots_.size() * 2)); }
