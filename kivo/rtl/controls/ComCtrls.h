@@ -295,6 +295,10 @@ class TTreeNodes : public TPersistent {
   TNodeList roots_;
   mutable std::vector<TTreeNode*> flat_;  // the nodes in flat order, valid when flat_valid_
   mutable bool flat_valid_ = true;
+  // The number of nodes, kept by insertions while count_known_; a deletion leaves it to the
+  // next rebuild of the flat order to count.
+  mutable size_t node_count_ = 0;
+  mutable bool count_known_ = true;
   int update_count_ = 0;
 };
 
