@@ -184,14 +184,6 @@ void TMultiClassMethodStorage::DumpToTree(TCustomTreeView& tree_view) const {
   }
 }
 
-// --- Lookup
-
-std::string GetDisplayValue(IDataLocate& locate, const std::string& dd_key,
-                            const std::string& code_page, const std::string& seq_no) {
-  if (dd_key.empty()) return std::string();
-  return locate.GetDisplayValue(dd_key, code_page, seq_no);
-}
-
 // --- The standard handlers
 
 namespace {

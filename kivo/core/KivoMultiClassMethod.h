@@ -142,8 +142,11 @@ void FinalizeClassMethods();
 // locate.GetDisplayValue(dd_key, code_page, seq_no), which is the key itself for a key the
 // dictionary lacks.
 // Throws: whatever `locate` raises.
-std::string GetDisplayValue(IDataLocate& locate, const std::string& dd_key,
-                            const std::string& code_page, const std::string& seq_no);
+inline std::string GetDisplayValue(IDataLocate& locate, const std::string& dd_key,
+                                   const std::string& code_page, const std::string& seq_no) {
+  if (dd_key.empty()) return std::string();
+  return locate.GetDisplayValue(dd_key, code_page, seq_no);
+}
 
 // Translates the descriptions of the file-dialog filter `filter`, pairs of a description and its
 // patterns separated by '|' ("Text files (*.txt)|*.txt|All files|*.*"): each description is

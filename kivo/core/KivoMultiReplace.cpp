@@ -174,16 +174,6 @@ void TMultiReplaceOption::Assign(const TPersistent* source) {
 
 // --- TReplaceList
 
-size_t TReplaceList::Slot(const TObject* object) const {
-  // Objects are at least 8-byte aligned; a multiplicative mix spreads the rest over the table.
-  const auto bits = reinterpret_cast<uintptr_t>(object);
-  const size_t mask = slots_.size() - 1;
-  const uint64_t mixed = static_cast<uint64_t>(bits >> 3) * 0x9E3779B97F4A7C15ULL;
-  size_t i = static_cast<size_t>(mixed ^ (mixed >> 32)) & mask;
-  while (slots_[i] != nullptr && slots_[i] != object) i = (i + 1) & mask;
-  return i;
-}
-
 bool TReplaceList::Contains(const TObject* object) const {
   if (object == nullptr || slots_.empty()) return false;
   return slots_[Slot(object)] == object;
@@ -196,6 +186,7 @@ void TReplaceList::Add(const TObject* object) {
   if (slots_[i] == nullptr) {
     slots_[i] = object;
     ++count_;
+    ++version_;
   }
 }
 
@@ -210,6 +201,7 @@ void TReplaceList::Reserve(size_t count) {
 }
 
 void TReplaceList::Rehash(size_t size) {
+  ++version_;
   std::vector<const TObject*> old(size, nullptr);
   old.swap(slots_);
   for (const TObject* object : old) {
@@ -220,60 +212,101 @@ void TReplaceList::Rehash(size_t size) {
 void TReplaceList::Clear() {
   slots_.clear();
   count_ = 0;
+  ++version_;
 }
 
 // --- The walk
 
+namespace {
+
+// One step of a walk (ReplaceCom, ReplaceComOwned or ReplaceComSon) with its arguments, so that
+// the recursion passes one pointer instead of seven. The handler cache is read once: only the
+// outermost walk installs or removes one, never while one of its steps runs.
+class TWalkStep {
+ public:
+  TWalkStep(TCustomMultiDD& dd, const std::string& code_page, const std::string& seq_no,
+            TFont* font, bool replace_font, IMultiReplaceQuery* query, TReplaceList& list)
+      : dd_(dd),
+        code_page_(code_page),
+        seq_no_(seq_no),
+        font_(font),
+        replace_font_(replace_font),
+        query_(query),
+        list_(list),
+        handlers_(walk_handlers) {}
+
+  bool Com(TObject* object) {
+    TReplaceList::TPlace place;
+    if (object == nullptr || list_.Contains(object, place)) return false;
+    // Copied: a hint's lookup or the handler may run a nested walk that changes the cache.
+    const TClassFacts facts = handlers_ != nullptr
+                                  ? handlers_->Find(KivoClassMethodStorage, object->ClassType())
+                                  : TClassFacts::Of(KivoClassMethodStorage, object->ClassType());
+    if (facts.control) {
+      auto* control = static_cast<TControl*>(object);
+      // A control that is not on a form yet is left for a later step or walk.
+      if (control->Parent() == nullptr && !facts.form) return false;
+      if (!control->Hint().empty()) {
+        control->SetHint(dd_.GetDisplayValue(control->Hint(), code_page_, seq_no_));
+      }
+      if (replace_font_ && font_ != nullptr) control->SetFont(font_);
+    }
+    if (facts.proc != nullptr) facts.proc(dd_, object, code_page_, seq_no_, font_);
+    list_.Add(object, place);
+    return true;
+  }
+
+  void Owned(TComponent* component) {
+    if (component == nullptr) return;
+    const int count = component->ComponentCount();
+    for (int i = 0; i < count; ++i) {
+      TComponent* owned = component->Components(i);
+      if (query_ != nullptr && !query_->AllowReplaceCom(owned)) continue;
+      if (Com(owned)) Owned(owned);
+    }
+  }
+
+  void Son(TWinControl* control) {
+    if (control == nullptr) return;
+    const int count = control->ControlCount();
+    for (int i = 0; i < count; ++i) {
+      TControl* child = control->Controls(i);
+      if (query_ != nullptr && !query_->AllowReplaceCom(child)) continue;
+      if (Com(child)) {
+        if (auto* container = As<TWinControl>(child)) Son(container);
+      }
+    }
+  }
+
+ private:
+  TCustomMultiDD& dd_;
+  const std::string& code_page_;
+  const std::string& seq_no_;
+  TFont* font_;  // may be null
+  bool replace_font_;
+  IMultiReplaceQuery* query_;  // may be null
+  TReplaceList& list_;
+  THandlerCache* handlers_;  // the outermost walk's, or null
+};
+
+}  // namespace
+
 bool TCustomMultiDD::ReplaceCom(TObject* object, const std::string& code_page,
                                 const std::string& seq_no, TFont* font, bool replace_font,
                                 TReplaceList& list) {
-  if (object == nullptr || list.Contains(object)) return false;
-  // Copied: a hint's lookup or the handler may run a nested walk that changes the cache.
-  const TClassFacts facts = walk_handlers != nullptr
-                                ? walk_handlers->Find(KivoClassMethodStorage, object->ClassType())
-                                : TClassFacts::Of(KivoClassMethodStorage, object->ClassType());
-  if (facts.control) {
-    auto* control = static_cast<TControl*>(object);
-    // A control that is not on a form yet is left for a later step or walk.
-    if (control->Parent() == nullptr && !facts.form) return false;
-    if (!control->Hint().empty()) {
-      control->SetHint(GetDisplayValue(control->Hint(), code_page, seq_no));
-    }
-    if (replace_font && font != nullptr) control->SetFont(font);
-  }
-  if (facts.proc != nullptr) facts.proc(*this, object, code_page, seq_no, font);
-  list.Add(object);
-  return true;
+  return TWalkStep(*this, code_page, seq_no, font, replace_font, nullptr, list).Com(object);
 }
 
 void TCustomMultiDD::ReplaceComOwned(TComponent* component, const std::string& code_page,
                                      const std::string& seq_no, TFont* font, bool replace_font,
                                      IMultiReplaceQuery* query, TReplaceList& list) {
-  if (component == nullptr) return;
-  const int count = component->ComponentCount();
-  for (int i = 0; i < count; ++i) {
-    TComponent* owned = component->Components(i);
-    if (query != nullptr && !query->AllowReplaceCom(owned)) continue;
-    if (ReplaceCom(owned, code_page, seq_no, font, replace_font, list)) {
-      ReplaceComOwned(owned, code_page, seq_no, font, replace_font, query, list);
-    }
-  }
+  TWalkStep(*this, code_page, seq_no, font, replace_font, query, list).Owned(component);
 }
 
 void TCustomMultiDD::ReplaceComSon(TWinControl* control, const std::string& code_page,
                                    const std::string& seq_no, TFont* font, bool replace_font,
                                    IMultiReplaceQuery* query, TReplaceList& list) {
-  if (control == nullptr) return;
-  const int count = control->ControlCount();
-  for (int i = 0; i < count; ++i) {
-    TControl* child = control->Controls(i);
-    if (query != nullptr && !query->AllowReplaceCom(child)) continue;
-    if (ReplaceCom(child, code_page, seq_no, font, replace_font, list)) {
-      if (auto* container = As<TWinControl>(child)) {
-        ReplaceComSon(container, code_page, seq_no, font, replace_font, query, list);
-      }
-    }
-  }
+  TWalkStep(*this, code_page, seq_no, font, replace_font, query, list).Son(control);
 }
 
 void TCustomMultiDD::ReplaceComLanguage(TObject* object, const std::string& code_page,

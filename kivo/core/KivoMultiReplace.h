@@ -43,6 +43,8 @@
 // Threads: user-interface thread only; the walk changes controls.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,10 +77,23 @@ class TReplaceList {
   TReplaceList(const TReplaceList&) = delete;
   TReplaceList& operator=(const TReplaceList&) = delete;
 
+  // Where Contains found no entry, for a later Add of the same object.
+  struct TPlace {
+    size_t slot = kNoSlot;  // the free slot the object would take, or kNoSlot
+    uint64_t version = 0;   // the list's version when the slot was found
+  };
+
   // True when `object` has been entered.
   bool Contains(const TObject* object) const;
+  // As Contains; when false, `place` tells Add(object, place) where the object goes, so that
+  // looking up and then entering an object probes the table once.
+  bool Contains(const TObject* object, TPlace& place) const;
   // Enters `object`; entering it again changes nothing.
   void Add(const TObject* object);
+  // As Add(object), with `place` from Contains(object, place). When the list has changed since
+  // (another object entered, the table grown or cleared), the place is not trusted and the
+  // object is looked up again.
+  void Add(const TObject* object, const TPlace& place);
   // Makes room for `count` objects in all, so that entering that many does not grow the list
   // on the way; a hint, never a limit.
   void Reserve(size_t count);
@@ -96,9 +111,45 @@ class TReplaceList {
   // Moves every entry into a table of `size` slots (a power of two, more than twice the count).
   void Rehash(size_t size);
 
+  static constexpr size_t kNoSlot = static_cast<size_t>(-1);
+
   std::vector<const TObject*> slots_;  // not owned, never dereferenced
   size_t count_ = 0;
+  uint64_t version_ = 0;  // changes with every entry, growth and Clear
 };
+
+// The look-up and the entry at a known place run once per object of a walk: inline.
+
+inline size_t TReplaceList::Slot(const TObject* object) const {
+  // Objects are at least 8-byte aligned; a multiplicative mix spreads the rest over the table.
+  const auto bits = reinterpret_cast<uintptr_t>(object);
+  const size_t mask = slots_.size() - 1;
+  const uint64_t mixed = static_cast<uint64_t>(bits >> 3) * 0x9E3779B97F4A7C15ULL;
+  size_t i = static_cast<size_t>(mixed ^ (mixed >> 32)) & mask;
+  while (slots_[i] != nullptr && slots_[i] != object) i = (i + 1) & mask;
+  return i;
+}
+
+inline bool TReplaceList::Contains(const TObject* object, TPlace& place) const {
+  place = TPlace{kNoSlot, version_};
+  if (object == nullptr || slots_.empty()) return false;
+  const size_t i = Slot(object);
+  if (slots_[i] == object) return true;
+  // A free slot is kept only while entering one more object would not grow the table.
+  if ((count_ + 1) * 2 <= slots_.size()) place.slot = i;
+  return false;
+}
+
+inline void TReplaceList::Add(const TObject* object, const TPlace& place) {
+  // Unchanged since the probe: the slot is still the first free one on the object's path.
+  if (object != nullptr && place.slot != kNoSlot && place.version == version_) {
+    slots_[place.slot] = object;
+    ++count_;
+    ++version_;
+    return;
+  }
+  Add(object);
+}
 
 // The settings of one replacement: which dictionary (by name), which code page and sequence
 // number, what to walk and whether controls get a font.

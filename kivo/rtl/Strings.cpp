@@ -225,16 +225,16 @@ int TStringList::Count() const { return static_cast<int>(items_.size()); }
 
 // The bounds check of Strings and SetStrings against the items themselves, rather than the
 // virtual Count that CheckIndex asks: they run once per string of every translated list.
-std::string TStringList::Strings(int index) const {
+const std::string& TStringList::Strings(int index) const {
   if (static_cast<size_t>(index) >= items_.size()) throw EListError::IndexError(index);
   return items_[index].string;
 }
 
-void TStringList::SetStrings(int index, const std::string& s) {
+void TStringList::SetStrings(int index, std::string s) {
   CheckNotSorted();
   if (static_cast<size_t>(index) >= items_.size()) throw EListError::IndexError(index);
   Changing();
-  items_[index].string = s;
+  items_[index].string = std::move(s);
   Changed();
 }
 

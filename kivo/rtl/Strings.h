@@ -64,13 +64,13 @@ class TStrings : public TPersistent {
 
   // The number of strings.
   virtual int Count() const = 0;
-  // The string at `index`.
+  // The string at `index`; the reference stays valid until the list changes.
   // Throws: EListError "List index out of bounds (7)" for an index outside 0 … Count() - 1.
-  virtual std::string Strings(int index) const = 0;
+  virtual const std::string& Strings(int index) const = 0;
   // Replaces the string at `index`, keeping its object.
   // Throws: EListError "List index out of bounds (7)"; a list that keeps itself sorted may raise
   // EStringListError "Operation not allowed on sorted list".
-  virtual void SetStrings(int index, const std::string& s) = 0;
+  virtual void SetStrings(int index, std::string s) = 0;
   // The object of the entry at `index` (may be null).
   // Throws: EListError "List index out of bounds (7)".
   virtual TObject* Objects(int index) const = 0;
@@ -196,11 +196,11 @@ class TStringList : public TStrings {
   TStringList& operator=(const TStringList&) = delete;
 
   int Count() const override;
-  std::string Strings(int index) const override;
+  const std::string& Strings(int index) const override;
   // Replaces the string at `index`, keeping its object.
   // Throws: EStringListError "Operation not allowed on sorted list" on a sorted list;
   // EListError "List index out of bounds (7)".
-  void SetStrings(int index, const std::string& s) override;
+  void SetStrings(int index, std::string s) override;
   TObject* Objects(int index) const override;
   void SetObjects(int index, TObject* o) override;
   // Inserts `s` before the entry at `index`; `index == Count()` appends.

@@ -706,5 +706,45 @@ TEST(ReplaceList, ReserveKeepsWhatWasEntered) {
   for (const auto& object : objects) EXPECT_TRUE(list.Contains(object.get()));
 }
 
+// A place found by Contains is used by Add only while the list is unchanged: whatever happens
+// between the look-up and the entry (the object or others entered, growth, Clear), the object
+// ends up entered once and nothing entered before is lost or overwritten.
+TEST(ReplaceList, AddAtPlaceSurvivesChangesSinceTheLookup) {
+  std::vector<std::unique_ptr<TComponent>> others;
+  for (int i = 0; i < 300; ++i) others.push_back(std::make_unique<TComponent>(nullptr));
+  const TComponent object(nullptr);
+  struct TCase {
+    const char* name;
+    std::function<void(TReplaceList&)> meanwhile;
+    int others_kept;  // how many of the others are entered in the end
+  };
+  const TCase cases[] = {
+      {"nothing", [](TReplaceList&) {}, 40},
+      {"the object itself", [&](TReplaceList& l) { l.Add(&object); }, 40},
+      {"more objects, growing the table",
+       [&](TReplaceList& l) {
+         for (const auto& other : others) l.Add(other.get());
+       },
+       300},
+      {"reserve", [](TReplaceList& l) { l.Reserve(5000); }, 40},
+      {"clear", [](TReplaceList& l) { l.Clear(); }, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TReplaceList list;
+    for (int i = 0; i < 40; ++i) list.Add(others[static_cast<size_t>(i)].get());
+    TReplaceList::TPlace place;
+    ASSERT_FALSE(list.Contains(&object, place));
+    c.meanwhile(list);
+    const int before = list.Count() - (list.Contains(&object) ? 1 : 0);
+    list.Add(&object, place);
+    EXPECT_TRUE(list.Contains(&object));
+    EXPECT_EQ(list.Count(), before + 1);
+    int kept = 0;
+    for (const auto& other : others) kept += list.Contains(other.get()) ? 1 : 0;
+    EXPECT_EQ(kept, c.others_kept);
+  }
+}
+
 }  // namespace
 }  // namespace kivo

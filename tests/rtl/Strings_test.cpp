@@ -553,8 +553,8 @@ TEST_F(StringListEvents, AnOnChangeErrorAtTheEndOfABracketIsReportedUnlessTheBat
 class TVectorStrings : public TStrings {
  public:
   int Count() const override { return static_cast<int>(items_.size()); }
-  std::string Strings(int index) const override { return At(index).first; }
-  void SetStrings(int index, const std::string& s) override { At(index).first = s; }
+  const std::string& Strings(int index) const override { return At(index).first; }
+  void SetStrings(int index, std::string s) override { At(index).first = std::move(s); }
   TObject* Objects(int index) const override { return At(index).second; }
   void SetObjects(int index, TObject* o) override { At(index).second = o; }
   void Insert(int index, const std::string& s) override {

@@ -285,8 +285,8 @@ void TTabSheet::SetParent(TWinControl* parent) {
   if (page_control_ != nullptr) page_control_->InsertPage(this);
 }
 
-void TTabSheet::SetText(const std::string& text) {
-  TWinControl::SetText(text);
+void TTabSheet::SetText(std::string text) {
+  TWinControl::SetText(std::move(text));
   if (page_control_ != nullptr) page_control_->UpdateTabs();
 }
 
@@ -342,8 +342,9 @@ const std::vector<TTreeNode*>& TTreeNodes::Flat() const {
   if (!flat_valid_) {
     // Pre-order walk with an explicit stack of (list, next position): its first levels lie in
     // the frame, deeper ones go on in a vector, so that a walk over many small trees (a form's
-    // tree views, translated) neither allocates a stack nor reaches thread-local storage. Run
-    // twice, to count and to fill, so that the order gets its room in one allocation.
+    // tree views, translated) neither allocates a stack nor reaches thread-local storage. The
+    // order gets its room in one allocation: from the count that insertions keep, or, after a
+    // deletion, from a counting walk first.
     struct TLevel {  // left uninitialised in the frame until used
       const TNodeList* list;
       size_t pos;
@@ -375,10 +376,14 @@ const std::vector<TTreeNode*>& TTreeNodes::Flat() const {
         ++depth;
       }
     };
-    size_t count = 0;
-    pre_order([&count](TTreeNode*) { ++count; });
+    if (!count_known_) {
+      size_t count = 0;
+      pre_order([&count](TTreeNode*) { ++count; });
+      node_count_ = count;
+      count_known_ = true;
+    }
     flat_.clear();
-    flat_.reserve(count);
+    flat_.reserve(node_count_);
     pre_order([this](TTreeNode* node) { flat_.push_back(node); });
     flat_valid_ = true;
   }
@@ -407,6 +412,7 @@ TTreeNode* TTreeNodes::InsertNode(TTreeNode* parent, size_t position, const std:
   TNodeList& list = ChildrenOf(parent);
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(position), std::move(node));
   flat_valid_ = false;
+  ++node_count_;
   return raw;
 }
 
@@ -442,6 +448,7 @@ void TTreeNodes::Delete(TTreeNode* node) {
   std::unique_ptr<TTreeNode> doomed = std::move(*it);
   list.erase(it);
   flat_valid_ = false;
+  count_known_ = false;
   doomed.reset();
 }
 
@@ -450,6 +457,8 @@ void TTreeNodes::Clear() {
   doomed.swap(roots_);
   flat_.clear();
   flat_valid_ = true;
+  node_count_ = 0;
+  count_known_ = true;
   doomed.clear();
 }
 
@@ -537,8 +546,8 @@ TTreeView::TTreeView(TComponent* owner) : TCustomTreeView(owner) {}
 
 TListColumn::TListColumn(TCollection* collection) : TCollectionItem(collection) {}
 
-void TListColumn::SetCaption(const std::string& caption) {
-  caption_ = caption;
+void TListColumn::SetCaption(std::string caption) {
+  caption_ = std::move(caption);
   Changed(false);
 }
 
@@ -693,8 +702,8 @@ TListView::TListView(TComponent* owner) : TCustomListView(owner) {}
 
 THeaderSection::THeaderSection(TCollection* collection) : TCollectionItem(collection) {}
 
-void THeaderSection::SetText(const std::string& text) {
-  text_ = text;
+void THeaderSection::SetText(std::string text) {
+  text_ = std::move(text);
   Changed(false);
 }
 
@@ -736,8 +745,8 @@ THeaderControl::THeaderControl(TComponent* owner) : TCustomHeaderControl(owner) 
 
 TStatusPanel::TStatusPanel(TCollection* collection) : TCollectionItem(collection) {}
 
-void TStatusPanel::SetText(const std::string& text) {
-  text_ = text;
+void TStatusPanel::SetText(std::string text) {
+  text_ = std::move(text);
   Changed(false);
 }
 
@@ -811,8 +820,8 @@ TToolButton::TToolButton(TComponent* owner) : TGraphicControl(owner) { SetBounds
 
 TCoolBand::TCoolBand(TCollection* collection) : TCollectionItem(collection) {}
 
-void TCoolBand::SetText(const std::string& text) {
-  text_ = text;
+void TCoolBand::SetText(std::string text) {
+  text_ = std::move(text);
   Changed(false);
 }
 
@@ -859,8 +868,8 @@ TCoolBar::~TCoolBar() {
 
 TComboExItem::TComboExItem(TCollection* collection) : TCollectionItem(collection) {}
 
-void TComboExItem::SetCaption(const std::string& caption) {
-  caption_ = caption;
+void TComboExItem::SetCaption(std::string caption) {
+  caption_ = std::move(caption);
   Changed(false);
 }
 

@@ -45,6 +45,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kivo/rtl/Collection.h"
@@ -153,7 +154,7 @@ class TTabSheet : public TWinControl {
   // Joins the pages of a page-control parent, leaving those of the former one.
   void SetParent(TWinControl* parent) override;
   // Stores the caption and updates the page control's tabs.
-  void SetText(const std::string& text) override;
+  void SetText(std::string text) override;
 
  private:
   friend class TPageControl;
@@ -176,7 +177,7 @@ class TTreeNode : public TPersistent {
   TTreeNode& operator=(const TTreeNode&) = delete;
 
   const std::string& Text() const { return text_; }
-  void SetText(const std::string& text) { text_ = text; }
+  void SetText(std::string text) { text_ = std::move(text); }
   // An untyped pointer the application attaches. Ownership: not taken.
   void* Data() const { return data_; }
   void SetData(void* data) { data_ = data; }
@@ -294,6 +295,10 @@ class TTreeNodes : public TPersistent {
   TNodeList roots_;
   mutable std::vector<TTreeNode*> flat_;  // the nodes in flat order, valid when flat_valid_
   mutable bool flat_valid_ = true;
+  // The number of nodes, kept by insertions while count_known_; a deletion leaves it to the
+  // next rebuild of the flat order to count.
+  mutable size_t node_count_ = 0;
+  mutable bool count_known_ = true;
   int update_count_ = 0;
 };
 
@@ -330,7 +335,7 @@ class TListColumn : public TCollectionItem {
   explicit TListColumn(TCollection* collection);
 
   const std::string& Caption() const { return caption_; }
-  void SetCaption(const std::string& caption);
+  void SetCaption(std::string caption);
   int Width() const { return width_; }
   void SetWidth(int width);
 
@@ -366,7 +371,7 @@ class TListItem : public TPersistent {
   TListItem& operator=(const TListItem&) = delete;
 
   const std::string& Caption() const { return caption_; }
-  void SetCaption(const std::string& caption) { caption_ = caption; }
+  void SetCaption(std::string caption) { caption_ = std::move(caption); }
   // The texts of the further columns. Ownership: the item owns them; never null.
   TStringList* SubItems() const { return sub_items_.get(); }
   // Copies the strings of `sub_items` (TStrings::Assign).
@@ -493,7 +498,7 @@ class THeaderSection : public TCollectionItem {
   explicit THeaderSection(TCollection* collection);
 
   const std::string& Text() const { return text_; }
-  void SetText(const std::string& text);
+  void SetText(std::string text);
   int Width() const { return width_; }
   void SetWidth(int width);
 
@@ -545,7 +550,7 @@ class TStatusPanel : public TCollectionItem {
   explicit TStatusPanel(TCollection* collection);
 
   const std::string& Text() const { return text_; }
-  void SetText(const std::string& text);
+  void SetText(std::string text);
   int Width() const { return width_; }
   void SetWidth(int width);
 
@@ -667,7 +672,7 @@ class TCoolBand : public TCollectionItem {
   explicit TCoolBand(TCollection* collection);
 
   const std::string& Text() const { return text_; }
-  void SetText(const std::string& text);
+  void SetText(std::string text);
   int Width() const { return width_; }
   void SetWidth(int width);
   // True when the band starts a new row.
@@ -721,7 +726,7 @@ class TComboExItem : public TCollectionItem {
   explicit TComboExItem(TCollection* collection);
 
   const std::string& Caption() const { return caption_; }
-  void SetCaption(const std::string& caption);
+  void SetCaption(std::string caption);
   // Indexes into the box's image list, -1 for none.
   int ImageIndex() const { return image_index_; }
   void SetImageIndex(int index);

@@ -78,9 +78,9 @@ void TControl::SetParent(TWinControl* parent) {
   if (parent_ != nullptr) parent_->controls_.push_back(this);
 }
 
-std::string TControl::GetText() const { return text_; }
+const std::string& TControl::GetText() const { return text_; }
 
-void TControl::SetText(const std::string& text) { text_ = text; }
+void TControl::SetText(std::string text) { text_ = std::move(text); }
 
 void TControl::SetVisible(bool visible) { visible_ = visible; }
 

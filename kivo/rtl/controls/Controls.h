@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kivo/rtl/Component.h"
@@ -88,15 +89,16 @@ class TControl : public TComponent {
   std::string Text() const { return GetText(); }
   // The caption; the same text as Text.
   std::string Caption() const { return GetText(); }
-  void SetCaption(const std::string& caption) { SetText(caption); }
-  // Reads the text; the base answers the stored text.
-  virtual std::string GetText() const;
+  void SetCaption(std::string caption) { SetText(std::move(caption)); }
+  // Reads the text; the base answers the stored text. The reference stays valid until the text
+  // changes or the control is destroyed.
+  virtual const std::string& GetText() const;
   // Writes the text; the base stores it.
-  virtual void SetText(const std::string& text);
+  virtual void SetText(std::string text);
 
   const std::string& Hint() const { return hint_; }
   // Stores the hint; nothing else happens.
-  void SetHint(const std::string& hint) { hint_ = hint; }
+  void SetHint(std::string hint) { hint_ = std::move(hint); }
 
   // The control's font. Ownership: the control owns it; never null.
   TFont* Font() const { return font_.get(); }

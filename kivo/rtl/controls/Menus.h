@@ -29,6 +29,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kivo/rtl/Component.h"
@@ -88,10 +89,10 @@ class TMenuItem : public TComponent {
   void Clear();
 
   const std::string& Caption() const { return caption_; }
-  void SetCaption(const std::string& caption) { caption_ = caption; }
+  void SetCaption(std::string caption) { caption_ = std::move(caption); }
   // A plain stored text; nothing else happens.
   const std::string& Hint() const { return hint_; }
-  void SetHint(const std::string& hint) { hint_ = hint; }
+  void SetHint(std::string hint) { hint_ = std::move(hint); }
   bool Checked() const { return checked_; }
   void SetChecked(bool checked) { checked_ = checked; }
   bool Enabled() const { return enabled_; }

@@ -180,9 +180,9 @@ class TScopeExit {
 
 }  // namespace
 
-void TListControlStrings::SetStrings(int index, const std::string& s) {
+void TListControlStrings::SetStrings(int index, std::string s) {
   if (!Sorted()) {
-    TStringList::SetStrings(index, s);
+    TStringList::SetStrings(index, std::move(s));
     return;
   }
   CheckIndex(index);
@@ -192,7 +192,7 @@ void TListControlStrings::SetStrings(int index, const std::string& s) {
       TStringList::SetSorted(false);
       sort_pending_ = true;
     }
-    TStringList::SetStrings(index, s);
+    TStringList::SetStrings(index, std::move(s));
     return;
   }
   TObject* object = Objects(index);
@@ -304,9 +304,9 @@ void TCustomCombo::SetItemIndex(int index) {
 
 TCustomComboBox::TCustomComboBox(TComponent* owner) : TCustomCombo(owner) {}
 
-void TCustomComboBox::SetText(const std::string& text) {
+void TCustomComboBox::SetText(std::string text) {
   if (text == Text()) return;
-  TCustomCombo::SetText(text);
+  TCustomCombo::SetText(std::move(text));
   if (OnChange) OnChange(this);
 }
 
@@ -335,9 +335,9 @@ TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
   SetColor(clWindow);
 }
 
-void TCustomEdit::SetText(const std::string& text) {
+void TCustomEdit::SetText(std::string text) {
   if (text == Text()) return;
-  TWinControl::SetText(text);
+  TWinControl::SetText(std::move(text));
   Change();
 }
 
@@ -359,9 +359,12 @@ TCustomMemo::TCustomMemo(TComponent* owner)
 
 TCustomMemo::~TCustomMemo() { lines_->OnChange = nullptr; }
 
-std::string TCustomMemo::GetText() const { return lines_->Text(); }
+const std::string& TCustomMemo::GetText() const {
+  lines_text_ = lines_->Text();
+  return lines_text_;
+}
 
-void TCustomMemo::SetText(const std::string& text) { lines_->SetText(text); }
+void TCustomMemo::SetText(std::string text) { lines_->SetText(text); }
 
 TMemo::TMemo(TComponent* owner) : TCustomMemo(owner) {}
 

@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "kivo/rtl/Strings.h"
 #include "kivo/rtl/controls/Controls.h"
@@ -143,7 +144,7 @@ class TListControlStrings : public TStringList {
   // Replaces the string at `index`, keeping its object; a sorted list moves the entry to its
   // place, or, inside an update bracket, leaves it in place until the outermost EndUpdate.
   // Throws: EListError "List index out of bounds (7)"; nothing has changed then.
-  void SetStrings(int index, const std::string& s) override;
+  void SetStrings(int index, std::string s) override;
   // As TStringList's; raises while a sort is pending (see the class comment).
   // Throws: EStringListError "Operation not allowed on sorted list" on a sorted list; as
   // TStringList::Insert.
@@ -248,10 +249,10 @@ class TCustomComboBox : public TCustomCombo {
 
   // The grey hint shown while the edit text is empty: a text for the user, unlike Text.
   const std::string& TextHint() const { return text_hint_; }
-  void SetTextHint(const std::string& hint) { text_hint_ = hint; }
+  void SetTextHint(std::string hint) { text_hint_ = std::move(hint); }
 
   // Stores the edit text and fires OnChange when it changed.
-  void SetText(const std::string& text) override;
+  void SetText(std::string text) override;
 
   TNotifyEvent OnChange;
 
@@ -328,10 +329,10 @@ class TCustomEdit : public TWinControl {
   void SetReadOnly(bool value) { read_only_ = value; }
   // The grey hint shown while the edit is empty ("Search…"): a text for the user, unlike Text.
   const std::string& TextHint() const { return text_hint_; }
-  void SetTextHint(const std::string& hint) { text_hint_ = hint; }
+  void SetTextHint(std::string hint) { text_hint_ = std::move(hint); }
 
   // Stores the text and fires OnChange when it changed.
-  void SetText(const std::string& text) override;
+  void SetText(std::string text) override;
 
   TNotifyEvent OnChange;
 
@@ -380,13 +381,14 @@ class TCustomMemo : public TCustomEdit {
   bool WordWrap() const { return word_wrap_; }
   void SetWordWrap(bool value) { word_wrap_ = value; }
 
-  // Lines().Text().
-  std::string GetText() const override;
+  // Lines().Text(), kept until the next call.
+  const std::string& GetText() const override;
   // Replaces the lines by the lines of `text` (TStrings::SetText).
-  void SetText(const std::string& text) override;
+  void SetText(std::string text) override;
 
  private:
   std::unique_ptr<TStringList> lines_;
+  mutable std::string lines_text_;  // the last answer of GetText
   bool word_wrap_ = true;
 };
 

@@ -60,8 +60,11 @@ TEST(StdCtrls, MemoTextIsItsLines) {
   EXPECT_EQ(changes, 1);
   ASSERT_EQ(memo.Lines()->Count(), 3);
   EXPECT_EQ(memo.Lines()->Strings(2), "three");
+  const TControl& control = memo;  // the text read through the control's own getter
+  EXPECT_EQ(control.GetText(), "one\r\ntwo\r\nthree\r\n");
   memo.Lines()->SetStrings(1, "zwei");
   EXPECT_EQ(changes, 2);
+  EXPECT_EQ(control.GetText(), "one\r\nzwei\r\nthree\r\n");
   EXPECT_EQ(memo.Text(), "one\r\nzwei\r\nthree\r\n");
 }
 
