@@ -6,8 +6,8 @@
 //                         sqlite3_column_bytes)
 //   UnidirectionalQuery   opens a unidirectional TSQLiteQuery on it, First/Next over every row,
 //                         AsString of each of the four fields
-//   DictionaryFromQuery   TKivoMultiDBDD over that query: Open, LoadDictionaryData (the count,
-//                         then one pass), Close
+//   DictionaryFromQuery   TKivoMultiDBDD over that query: Open, LoadDictionaryData (the count
+//                         and the database's size, which size the table, then one pass), Close
 //   DictionaryFromFile    TKivoMultiFileDD over a .ktc file (KivoTextCSV) written from the same
 //                         rows: LoadDictionaryData
 //   SaveToQuery           SaveDataToDataSet of the 1,000,000 records (a CSV text in memory) into

@@ -294,13 +294,12 @@ void TCustomMultiDD::BuildHashTable(IDataRead& reader) {
   // are at least as long in the source, where their separators or lengths take more than the
   // table's 24 bytes a record (tabs, lengths, padding) less 8. The count is only a hint, so a
   // header announcing more records than the bytes could hold is held to one record a byte: the
-  // table grows if the records really are more.
+  // table grows if the records really are more. A size of 0 is unknown.
   const auto* sized = dynamic_cast<const ISourceSize*>(&reader);
   const size_t source_size = sized != nullptr && records > 0 ? sized->SourceSize() : 0;
-  if (sized != nullptr && records > 0 && static_cast<size_t>(records) > source_size)
+  if (source_size > 0 && static_cast<size_t>(records) > source_size)
     records = static_cast<int>(source_size);
-  const size_t bytes =
-      sized != nullptr && records > 0 ? source_size + 8 * static_cast<size_t>(records) : 0;
+  const size_t bytes = source_size > 0 ? source_size + 8 * static_cast<size_t>(records) : 0;
   auto table = std::make_unique<TDDTable>(records > 0 ? GetMinPrime(records) : 1, records, bytes);
   TDDTable& values = *table;
   table_ = std::move(table);

@@ -144,8 +144,8 @@ class ISourceSize {
   virtual ~ISourceSize() = default;
 
   // The number of bytes the source takes, with its separators or lengths: at least the bytes of
-  // all its field values. A consumer may reserve about this much memory at once, so it must not
-  // be more than the source really holds.
+  // all its field values; 0 when it cannot tell. A consumer may reserve about this much memory
+  // at once, so it must not be more than the source really holds.
   virtual size_t SourceSize() const = 0;
 };
 

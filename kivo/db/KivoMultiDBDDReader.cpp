@@ -1,6 +1,8 @@
 #include "kivo/db/KivoMultiDBDDReader.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "kivo/rtl/Stream.h"
 #include "kivo/rtl/db/DB.h"
@@ -28,11 +30,19 @@ const std::string& TDBDDReader::_GetFieldName(int index) {
 }
 
 const std::string& TDBDDReader::_GetFieldValue(int index) {
-  return ValueOf(*dataset_->Fields().Fields(index), index);
+  const TField& field = *dataset_->Fields().Fields(index);
+  // Bytes that are their own text are answered where the row holds them.
+  if (!field.IsBlob()) {
+    if (const std::string* bytes = field.TextBytes()) return *bytes;
+  }
+  return ValueOf(field, index);
 }
 
 const std::string& TDBDDReader::_GetFieldValue(const std::string& name) {
   const TField* field = dataset_->FieldByName(name);
+  if (!field->IsBlob()) {
+    if (const std::string* bytes = field->TextBytes()) return *bytes;
+  }
   return ValueOf(*field, field->Index());
 }
 
@@ -52,11 +62,12 @@ void TDBDDReader::_DisableControls() { dataset_->DisableControls(); }
 
 void TDBDDReader::_EnableControls() { dataset_->EnableControls(); }
 
+size_t TDBDDReader::SourceSize() const {
+  if (!dataset_->Active()) return 0;
+  return static_cast<size_t>(std::max<int64_t>(0, dataset_->DataSize()));
+}
+
 const std::string& TDBDDReader::ValueOf(const TField& field, int index) {
-  if (!field.IsBlob()) {
-    // Bytes that are their own text are answered where the row holds them.
-    if (const std::string* bytes = field.TextBytes()) return *bytes;
-  }
   const auto slot = static_cast<size_t>(index);
   if (slot >= values_.size()) values_.resize(slot + 1);
   std::string& value = values_[slot];

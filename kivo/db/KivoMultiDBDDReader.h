@@ -26,7 +26,7 @@
 // field's) is answered where the row holds it (TField::TextBytes); any other is written into one
 // string per field, which the reader reuses (TField::GetText). So a pass copies no value and
 // allocates only while the values of a non-string field grow. The reader keeps only these
-// strings besides its dataset.
+// strings besides its dataset. It offers ISourceSize from the dataset's DataSize.
 //
 // Ownership: the reader refers to the dataset without owning it and asks for no free notification:
 // the dataset must outlive the reader. The reader never opens, closes or edits it.
@@ -46,7 +46,7 @@ namespace kivo {
 class TDataSet;
 class TField;
 
-class TDBDDReader : public TCustomDDReader {
+class TDBDDReader : public TCustomDDReader, public ISourceSize {
   KIVO_CLASS(TDBDDReader, kivo::TCustomDDReader)
 
   // Stores the dataset; nothing else happens.
@@ -85,9 +85,14 @@ class TDBDDReader : public TCustomDDReader {
   void _DisableControls() override;
   void _EnableControls() override;
 
+  // The dataset's DataSize (0 while it is closed or cannot tell): the ISourceSize capability,
+  // with which the dictionary build reserves room for the records at once.
+  size_t SourceSize() const override;
+
  private:
   // Reads the value of `field`, entry `index` of the field list, into that entry's slot and
-  // returns the slot.
+  // returns the slot: a blob's content, or the text of a value the row does not hold as its own
+  // text.
   const std::string& ValueOf(const TField& field, int index);
 
   TDataSet* dataset_;  // not owned; outlives the reader

@@ -158,6 +158,27 @@ TEST_P(DBDDReaderTest, ANameThatIsNoFieldRaisesTheFieldNotFoundError) {
       Raises<EListError>([&] { reader._GetFieldName(-1); }, "List index out of bounds (-1)"));
 }
 
+// The dictionary build reserves room for the records from the reader's ISourceSize: the dataset's
+// DataSize, which holds every value where the dataset can tell (0 where it cannot, and while it
+// is closed).
+TEST_P(DBDDReaderTest, OffersTheDataSetsSizeToTheDictionaryBuild) {
+  TDataSet* table = Make(kDictionaryColumns,
+                         {{"File"s, "1252"s, "0"s, "Datei"s}, {"Help"s, "936"s, {}, "Hilfe"s}});
+  TDBDDReader reader(*table);
+  const auto* sized = dynamic_cast<const ISourceSize*>(&reader);
+  ASSERT_NE(sized, nullptr);
+  EXPECT_EQ(sized->SourceSize(), static_cast<size_t>(table->DataSize()));
+  if (sized->SourceSize() != 0) {
+    size_t values = 0;
+    for (reader._First(); !reader._Eof(); reader._Next()) {
+      for (int i = 0; i < reader._GetFieldCount(); ++i) values += reader._GetFieldValue(i).size();
+    }
+    EXPECT_GE(sized->SourceSize(), values);
+  }
+  table->Close();
+  EXPECT_EQ(sized->SourceSize(), 0u);
+}
+
 TEST_F(DBDDReaderMemTest, PassesOnTheCountsOfADataSetThatCannotCount) {
   auto* table = new testing::TWatchedTable(&owner_);
   testing::FillTable(*table, kDictionaryColumns, {{"a"s}, {"b"s}});

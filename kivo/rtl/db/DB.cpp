@@ -97,8 +97,6 @@ const std::string& TField::DisplayLabel() const {
 
 void TField::SetDisplayLabel(const std::string& label) { display_label_ = label; }
 
-const TFieldData& TField::Data() const { return dataset_->FieldData(*this); }
-
 bool TField::IsNull() const { return std::holds_alternative<std::monostate>(Data()); }
 
 std::string TField::AsString() const {
@@ -114,11 +112,6 @@ void TField::GetText(std::string& out) const {
   } else {
     DataToTextInto(data, out);
   }
-}
-
-const std::string* TField::TextBytes() const {
-  const auto* bytes = std::get_if<std::string>(&Data());
-  return bytes != nullptr && TextKeepsBytes() ? bytes : nullptr;
 }
 
 void TField::SetAsString(const std::string& text) { SetData(TextToData(text)); }
@@ -174,8 +167,6 @@ void TField::SetAsBoolean(bool value) { SetData(Convert(value)); }
 void TField::Clear() { SetData(std::monostate()); }
 
 void TField::SetData(TFieldData data) { dataset_->SetFieldValue(*this, std::move(data)); }
-
-bool TField::IsBlob() const { return blob_; }
 
 std::string TField::DataToText(const TFieldData& data) const { return PlainText(data); }
 
@@ -278,10 +269,7 @@ TGraphicField::TGraphicField(TDataSet* dataset, std::string field_name)
 
 // --- TFields
 
-TField* TFields::Fields(int index) const {
-  if (index < 0 || index >= Count()) throw EListError::IndexError(index);
-  return fields_[static_cast<size_t>(index)].get();
-}
+void TFields::IndexError(int index) { throw EListError::IndexError(index); }
 
 TField* TFields::FindField(std::string_view name) const {
   for (const auto& field : fields_) {
@@ -386,6 +374,13 @@ int TDataSet::RecNo() const {
   return GetRecNo();
 }
 
+int64_t TDataSet::DataSize() const {
+  CheckActive();
+  return GetDataSize();
+}
+
+int64_t TDataSet::GetDataSize() const { return 0; }
+
 TField* TDataSet::FindField(std::string_view name) const { return fields_.FindField(name); }
 
 TField* TDataSet::FieldByName(std::string_view name) const {
@@ -457,11 +452,6 @@ void TDataSet::Cancel() {
 
 bool TDataSet::CanModify() const { return !read_only_ && GetCanModify(); }
 
-const TFieldData& TDataSet::FieldData(const TField& field) const {
-  CheckActive();
-  return buffer_[static_cast<size_t>(field.Index())];
-}
-
 void TDataSet::SetFieldValue(const TField& field, TFieldData data) {
   CheckActive();
   if (state_ != dsEdit && state_ != dsInsert) DatabaseError(SNotEditing);
@@ -516,6 +506,7 @@ TField* TDataSet::CreateField(const std::string& name, TFieldType type, int size
   }
   field->SetSize(size);
   field->index_ = fields_.Count();
+  field->keeps_bytes_ = field->TextKeepsBytes();
   TField* raw = field.get();
   fields_.fields_.push_back(std::move(field));
   buffer_.emplace_back();
@@ -531,10 +522,6 @@ void TDataSet::SetFieldData(int index, TFieldData data) {
 
 void TDataSet::DatabaseError(const char* message) const {
   throw EDatabaseError(FormatMessage(message, {Name().empty() ? ClassName() : Name()}));
-}
-
-void TDataSet::CheckActive() const {
-  if (!Active()) DatabaseError(SDataSetClosed);
 }
 
 void TDataSet::CheckBrowseMode() {

@@ -151,7 +151,7 @@ class TField : public TPersistent {
   void SetData(TFieldData data);
 
   // Whether the field is a blob field (TBlobField or a descendant), by its class only.
-  bool IsBlob() const;
+  bool IsBlob() const { return blob_; }
 
  protected:
   // The class's conversions between the stored value and text. `data` is never null here.
@@ -160,7 +160,7 @@ class TField : public TPersistent {
   // DataToText; a class whose DataToText changes bytes overrides this as well.
   virtual void DataToTextInto(const TFieldData& data, std::string& out) const;
   // Whether a value held as bytes is its own text (TextBytes). The base: true; a class whose
-  // DataToText changes bytes answers false.
+  // DataToText changes bytes answers false. Asked once, when CreateField makes the field.
   virtual bool TextKeepsBytes() const;
   // Throws: EDatabaseError naming the value and the field when the text does not convert.
   virtual TFieldData TextToData(const std::string& text) const;
@@ -180,6 +180,7 @@ class TField : public TPersistent {
   int size_ = 0;
   std::string display_label_;  // empty: the field name is shown
   bool blob_ = false;          // a TBlobField (set by its constructor), so IsBlob walks no classes
+  bool keeps_bytes_ = true;    // TextKeepsBytes, asked once by CreateField
 };
 
 class TStringField : public TField {
@@ -248,12 +249,18 @@ class TFields {
 
   int Count() const { return static_cast<int>(fields_.size()); }
   // Throws: EListError "List index out of bounds (%d)".
-  TField* Fields(int index) const;
+  TField* Fields(int index) const {
+    if (index < 0 || index >= Count()) IndexError(index);
+    return fields_[static_cast<size_t>(index)].get();
+  }
   // The first field named `name` (letter case ignored), or null.
   TField* FindField(std::string_view name) const;
 
  private:
   friend class TDataSet;
+  // Raises EListError "List index out of bounds (%d)".
+  [[noreturn]] static void IndexError(int index);
+
   std::vector<std::unique_ptr<TField>> fields_;
 };
 
@@ -291,6 +298,10 @@ class TDataSet : public TComponent {
   int RecordCount() const;
   // The 1-based number of the current row as the source reports it, or -1 when it cannot tell.
   int RecNo() const;
+  // An estimate of the bytes that the values of all rows take as text, for a consumer that
+  // reserves room for them at once (a dictionary's table): at least those bytes as far as the
+  // source can tell, and never more than the source holds; 0 when it cannot tell.
+  int64_t DataSize() const;
 
   TFields& Fields() { return fields_; }
   const TFields& Fields() const { return fields_; }
@@ -328,8 +339,11 @@ class TDataSet : public TComponent {
   TDataSetNotifyEvent BeforePost;
   TDataSetNotifyEvent AfterPost;
 
-  // The dataset's value of `field` in the current row.
-  const TFieldData& FieldData(const TField& field) const;
+  // The dataset's value of `field` in the current row. Throws: as TField::Data.
+  const TFieldData& FieldData(const TField& field) const {
+    CheckActive();
+    return buffer_[static_cast<size_t>(field.Index())];
+  }
   // Sets the value of `field` in the current row (TField's setters come here).
   // Throws: EDatabaseError "Dataset X is not in edit or insert mode".
   void SetFieldValue(const TField& field, TFieldData data);
@@ -353,6 +367,8 @@ class TDataSet : public TComponent {
   virtual bool InternalNext() = 0;
   virtual int GetRecordCount() const = 0;
   virtual int GetRecNo() const = 0;
+  // DataSize. The base: 0.
+  virtual int64_t GetDataSize() const;
   // Whether the source can write rows at all (a view or a join cannot). The base: true.
   virtual bool GetCanModify() const;
   // Called before the state becomes dsEdit; may refuse with an error.
@@ -377,7 +393,9 @@ class TDataSet : public TComponent {
   [[noreturn]] void DatabaseError(const char* message) const;
 
  private:
-  void CheckActive() const;
+  void CheckActive() const {
+    if (!Active()) DatabaseError(SDataSetClosed);
+  }
   void CheckBrowseMode();
   // Tells the linked data sources of a change, unless controls are disabled or the dataset is
   // being destroyed.
@@ -398,6 +416,14 @@ class TDataSet : public TComponent {
   int disable_count_ = 0;
   std::vector<TDataSource*> sources_;  // not owned; each removes itself
 };
+
+// Defined here, where TDataSet is complete, so that a pass over the rows reads values inline.
+inline const TFieldData& TField::Data() const { return dataset_->FieldData(*this); }
+
+inline const std::string* TField::TextBytes() const {
+  const auto* bytes = std::get_if<std::string>(&Data());
+  return bytes != nullptr && keeps_bytes_ ? bytes : nullptr;
+}
 
 // DisableControls … EnableControls as a scope.
 using TDataSetControlsScope =

@@ -670,28 +670,30 @@ const char* TypeWord(TFieldType type) {
 void TSQLiteQuery::ReadValueInto(sqlite3_stmt* statement, int column, int field, int64_t row,
                                  TFieldData& out) const {
   const TColumn& info = columns_[static_cast<size_t>(field)];
+  // The statement's checks run once, here; the value is then read through sqlite3_value_*, which
+  // skip them (safe on a connection that one thread uses, as every connection here).
+  sqlite3_value* value = sqlite3_column_value(statement, column);
   if (info.type != ftInteger && info.type != ftFloat && info.type != ftBoolean) {
     // Bytes with their length: the pointer first, then the size SQLite gives for it. In a UTF-8
     // database the text of a BLOB is its bytes unchanged, so one call serves every storage class
     // and only a null pointer needs the class; in a UTF-16 one a BLOB is read as a BLOB.
     const char* data = nullptr;
     if (utf8_) {
-      data = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-      if (data == nullptr && sqlite3_column_type(statement, column) == SQLITE_NULL) {
+      data = reinterpret_cast<const char*>(sqlite3_value_text(value));
+      if (data == nullptr && sqlite3_value_type(value) == SQLITE_NULL) {
         out = std::monostate{};
         return;
       }
     } else {
-      const int storage = sqlite3_column_type(statement, column);
+      const int storage = sqlite3_value_type(value);
       if (storage == SQLITE_NULL) {
         out = std::monostate{};
         return;
       }
-      data = storage == SQLITE_BLOB
-                 ? static_cast<const char*>(sqlite3_column_blob(statement, column))
-                 : reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+      data = storage == SQLITE_BLOB ? static_cast<const char*>(sqlite3_value_blob(value))
+                                    : reinterpret_cast<const char*>(sqlite3_value_text(value));
     }
-    const int size = sqlite3_column_bytes(statement, column);
+    const int size = sqlite3_value_bytes(value);
     const char* bytes = data != nullptr ? data : "";
     if (auto* text = std::get_if<std::string>(&out)) {
       text->assign(bytes, static_cast<size_t>(size));  // keeps the string's room for the next row
@@ -700,7 +702,7 @@ void TSQLiteQuery::ReadValueInto(sqlite3_stmt* statement, int column, int field,
     }
     return;
   }
-  const int storage = sqlite3_column_type(statement, column);
+  const int storage = sqlite3_value_type(value);
   if (storage == SQLITE_NULL) {
     out = std::monostate{};
     return;
@@ -708,11 +710,11 @@ void TSQLiteQuery::ReadValueInto(sqlite3_stmt* statement, int column, int field,
   switch (info.type) {
     case ftInteger:
       if (storage == SQLITE_INTEGER) {
-        out = static_cast<int64_t>(sqlite3_column_int64(statement, column));
+        out = static_cast<int64_t>(sqlite3_value_int64(value));
         return;
       }
       if (storage == SQLITE_FLOAT) {
-        const double v = sqlite3_column_double(statement, column);
+        const double v = sqlite3_value_double(value);
         if (std::trunc(v) == v && v >= -9.2e18 && v <= 9.2e18) {
           out = static_cast<int64_t>(v);
           return;
@@ -721,17 +723,17 @@ void TSQLiteQuery::ReadValueInto(sqlite3_stmt* statement, int column, int field,
       break;
     case ftFloat:
       if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-        out = sqlite3_column_double(statement, column);
+        out = sqlite3_value_double(value);
         return;
       }
       break;
     case ftBoolean:
       if (storage == SQLITE_INTEGER) {
-        out = sqlite3_column_int64(statement, column) != 0;
+        out = sqlite3_value_int64(value) != 0;
         return;
       }
       if (storage == SQLITE_FLOAT) {
-        out = sqlite3_column_double(statement, column) != 0;
+        out = sqlite3_value_double(value) != 0;
         return;
       }
       break;
@@ -740,10 +742,10 @@ void TSQLiteQuery::ReadValueInto(sqlite3_stmt* statement, int column, int field,
   }
   std::string shown;
   if (storage == SQLITE_BLOB) {
-    shown = "(" + std::to_string(sqlite3_column_bytes(statement, column)) + " bytes)";
+    shown = "(" + std::to_string(sqlite3_value_bytes(value)) + " bytes)";
   } else {
-    const auto* text = sqlite3_column_text(statement, column);
-    const int size = sqlite3_column_bytes(statement, column);
+    const auto* text = sqlite3_value_text(value);
+    const int size = sqlite3_value_bytes(value);
     shown = Cut(std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(size)),
                 kMaxQuotedValue);
   }
@@ -902,6 +904,37 @@ int TSQLiteQuery::GetRecordCount() const {
 int TSQLiteQuery::GetRecNo() const {
   constexpr int64_t kMax = std::numeric_limits<int>::max();
   return static_cast<int>(std::min(unidirectional_ ? position_ : current_ + 1, kMax));
+}
+
+int64_t TSQLiteQuery::GetDataSize() const {
+  int64_t bytes = 0;
+  if (!unidirectional_) {
+    for (const std::vector<TFieldData>& row : rows_) {
+      for (const TFieldData& value : row) {
+        if (const auto* text = std::get_if<std::string>(&value)) {
+          bytes += static_cast<int64_t>(text->size());
+        } else if (!std::holds_alternative<std::monostate>(value)) {
+          bytes += 24;  // "-9223372036854775808", "2.2250738585072014e-308"
+        }
+      }
+    }
+    return bytes;
+  }
+  if (connection_ == nullptr || !connection_->Connected()) return 0;
+  const int64_t records = RecordCount();
+  if (records <= 0) return 0;
+  const std::string sql =
+      "SELECT sum(c.page_count * s.page_size) FROM pragma_database_list AS d,"
+      " pragma_page_count(d.name) AS c, pragma_page_size(d.name) AS s";
+  try {
+    size_t tail = 0;
+    const TStatement statement(PrepareFirst(connection_->Handle(), sql, tail));
+    if (statement == nullptr || sqlite3_step(statement.get()) != SQLITE_ROW) return 0;
+    bytes = sqlite3_column_int64(statement.get(), 0);
+  } catch (const EDatabaseError&) {
+    return 0;  // a hint only: what SQLite cannot tell is unknown
+  }
+  return std::max<int64_t>(0, std::min(bytes, records * kMaxRowBytes));
 }
 
 bool TSQLiteQuery::GetCanModify() const { return !unidirectional_ && !update_table_.empty(); }

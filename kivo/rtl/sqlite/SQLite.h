@@ -97,8 +97,9 @@
 //
 // What it relies on: SQLite 3's C API (libsqlite3, linked privately): sqlite3_open_v2,
 // sqlite3_close_v2, sqlite3_busy_timeout, sqlite3_prepare_v2 (its tail for scripts),
-// sqlite3_step, sqlite3_reset, sqlite3_finalize, sqlite3_column_type/_int64/_double,
-// sqlite3_column_blob/_text with sqlite3_column_bytes, sqlite3_column_decltype,
+// sqlite3_step, sqlite3_reset, sqlite3_finalize, sqlite3_column_type/_int/_int64/_text,
+// sqlite3_column_value read with sqlite3_value_type/_int64/_double and sqlite3_value_blob/_text
+// with sqlite3_value_bytes (values of a connection that one thread uses), sqlite3_column_decltype,
 // sqlite3_column_database_name/_table_name/_origin_name, sqlite3_bind_blob64/_text64 with their
 // lengths, sqlite3_bind_int64/_double/_null, sqlite3_bind_parameter_count/_index,
 // sqlite3_last_insert_rowid, sqlite3_changes, sqlite3_get_autocommit, sqlite3_stmt_status
@@ -241,6 +242,9 @@ class TSQLiteConnection : public TComponent {
 class TSQLiteQuery : public TDataSet {
   KIVO_CLASS(TSQLiteQuery, TDataSet)
 
+  // The most bytes a row counts for in the DataSize of a unidirectional query.
+  static constexpr int64_t kMaxRowBytes = 1024;
+
   explicit TSQLiteQuery(TComponent* owner);
   // Closes the query and leaves its connection.
   ~TSQLiteQuery() override;
@@ -280,6 +284,12 @@ class TSQLiteQuery : public TDataSet {
   bool InternalNext() override;
   int GetRecordCount() const override;
   int GetRecNo() const override;
+  // Buffered: the bytes of the rows held, numbers and Booleans counted as their longest text.
+  // Unidirectional: the bytes of the connection's databases (page_count × page_size of each),
+  // which hold every value a query reads from a table, but at most kMaxRowBytes a row of
+  // RecordCount, so that a small table in a large database is not taken for the whole; 0 when
+  // SQLite cannot tell.
+  int64_t GetDataSize() const override;
   bool GetCanModify() const override;
   void InternalPost() override;
 

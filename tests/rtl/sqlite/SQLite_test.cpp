@@ -219,6 +219,46 @@ TEST_F(SQLiteTest, BothModesReadTheSameRowsAndCountThem) {
   }
 }
 
+// DataSize, with which a dictionary reserves room for the rows at once: exact for a buffered
+// query; for a unidirectional one the bytes of the database, which hold the table's values, but
+// no more than kMaxRowBytes a row.
+TEST_F(SQLiteTest, DataSizeHoldsTheValuesAndStaysWithinTheSource) {
+  db_->Execute(kDictTable);  // 40 bytes of text in 3 rows ("&Öffnen" is 8)
+  std::unique_ptr<TSQLiteQuery> query(Query("SELECT * FROM dict"));
+  query->Open();
+  EXPECT_EQ(query->DataSize(), 40);
+  query->Close();
+  query->SQL()->SetText("SELECT DDKey, 12 AS n FROM dict");  // a number counts as its longest text
+  query->Open();
+  EXPECT_EQ(query->DataSize(), 14 + 3 * 24);
+  query->Close();
+  query->SetUnidirectional(true);
+  query->SQL()->SetText("SELECT * FROM dict");
+  query->Open();
+  EXPECT_EQ(query->DataSize(), 3 * TSQLiteQuery::kMaxRowBytes);  // the file has 2 or more pages
+  query->Close();
+
+  // More rows than the file's bytes allow at kMaxRowBytes each: the file's bytes, which hold them.
+  db_->Execute(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+      " INSERT INTO dict SELECT 'key ' || i, '936', '', 'value ' || i FROM n");
+  query->Open();
+  const int64_t file_bytes = static_cast<int64_t>(fs::file_size(Path("test.db")));
+  EXPECT_EQ(query->DataSize(), file_bytes);
+  int64_t values = 0;
+  for (query->First(); !query->Eof(); query->Next()) {
+    for (int i = 0; i < query->FieldCount(); ++i)
+      values += static_cast<int64_t>(query->Fields().Fields(i)->AsString().size());
+  }
+  EXPECT_GE(file_bytes, values);
+  query->Close();
+  query->SQL()->SetText("SELECT * FROM dict WHERE 0");
+  query->Open();
+  EXPECT_EQ(query->DataSize(), 0);
+  query->Close();
+  EXPECT_TRUE(Raises<EDatabaseError>([&] { query->DataSize(); }, "Dataset Query is closed"));
+}
+
 TEST_F(SQLiteTest, EmptyResultsAndParameters) {
   db_->Execute(kDictTable);
   for (bool unidirectional : {false, true}) {
