@@ -3,10 +3,12 @@
 set -euo pipefail
 
 # clang and libclang-rt-14-dev (libFuzzer and the sanitizers' runtimes) build the fuzz targets.
-# libsqlite3-dev is the database library that KivoTarsel::SQLite links.
+# libsqlite3-dev is the database library that KivoTarsel::SQLite links; libpq-dev the one that
+# KivoTarsel::PostgreSQL links, and postgresql the server that scripts/pg.sh starts for the tests.
 # strace lets a test see the order in which the tool flushes and renames its output.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-tidy
-          gettext libgettextpo-dev strace clang libclang-rt-14-dev libsqlite3-dev)
+          gettext libgettextpo-dev strace clang libclang-rt-14-dev libsqlite3-dev
+          libpq-dev postgresql)
 
 missing=()
 for p in "${packages[@]}"; do

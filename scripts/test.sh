@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
+# Builds everything and runs every test, the PostgreSQL ones against a throwaway server
+# (scripts/pg.sh), where they fail rather than skip when it does not answer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake --preset default
 cmake --build --preset default
-ctest --preset default
+bash scripts/pg.sh run ctest --preset default
