@@ -43,17 +43,9 @@ std::string CleanMessage(const char* message) {
       break;
     }
   }
-  // The first line is the message; the rest (LINE 1: …, a caret) points into the statement.
-  const size_t line_end = text.find('\n');
-  if (line_end != std::string_view::npos) {
-    std::string_view rest = Trim(text.substr(line_end + 1));
-    text = text.substr(0, line_end);
-    // A lost server reports two lines of its own: keep them together.
-    if (!rest.empty() && rest.substr(0, 4) != "LINE" && rest.substr(0, 6) != "DETAIL" &&
-        rest.substr(0, 4) != "HINT") {
-      return std::string(Trim(text)) + " " + std::string(rest.substr(0, rest.find('\n')));
-    }
-  }
+  // The first line is the message; the rest points into the statement (LINE 1: and a caret) or
+  // explains it at length.
+  text = text.substr(0, text.find('\n'));
   return std::string(Trim(text));
 }
 
