@@ -807,13 +807,10 @@ bool TPgQuery::FetchStreamed() {
 
 void TPgQuery::EndStream() {
   if (!streaming_) return;
-  PGconn* conn = connection_->conn_.get();
-  if (PGcancel* cancel = PQgetCancel(conn)) {
-    char message[256];
-    PQcancel(cancel, message, sizeof message);
-    PQfreeCancel(cancel);
-  }
-  Drain(conn);
+  // The rest of the rows are read and dropped. A cancel request would be quicker, but it fails
+  // the transaction the statement runs in, and may reach the server only after the statement has
+  // ended, to cancel the next one.
+  Drain(connection_->conn_.get());
   streaming_ = false;
   connection_->streaming_ = nullptr;
   single_.reset();
@@ -897,6 +894,11 @@ bool TPgQuery::InternalFirst() {
     if (rows_.empty()) return false;
     current_ = 0;
     Buffer() = rows_[0];
+    return true;
+  }
+  if (!fresh_ && position_ == 1 && single_ != nullptr) {
+    // Still on the first row: it is shown again, without running the statement again.
+    ReadRow(single_.get(), 0, 1, Buffer(), nullptr);
     return true;
   }
   if (!fresh_) {

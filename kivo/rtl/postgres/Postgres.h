@@ -31,7 +31,9 @@
 // Two modes. A buffered query (Unidirectional false, the default) fetches every row into memory
 // when it opens; RecordCount and RecNo count those rows, and the rows can be edited and appended.
 // A unidirectional query fetches its rows one at a time as Next asks for them (libpq's single-row
-// mode), so a large table is never held whole in client memory; First runs the statement again.
+// mode), so a large table is never held whole in client memory; First runs the statement again
+// (unless the query still stands on its first row), after reading and dropping what is left of
+// the rows before.
 // Its RecordCount is `SELECT count(*) FROM (<sql>)`, run when the query opens, before the pass
 // starts (while the rows stream, the connection can run no other statement). A unidirectional
 // query is read-only, and while its rows stream its connection refuses other statements with
@@ -97,7 +99,7 @@
 // PQreset, PQfinish, PQexecParams, PQsendQueryParams, PQsetSingleRowMode, PQgetResult,
 // PQresultStatus, PQresultErrorMessage, PQntuples, PQnfields, PQfname, PQftype, PQfmod, PQftable,
 // PQftablecol, PQprepare, PQdescribePrepared, PQgetvalue, PQgetlength, PQgetisnull, PQcmdTuples,
-// PQunescapeBytea, PQfreemem, PQgetCancel, PQcancel, PQtransactionStatus, PQsetNoticeProcessor,
+// PQunescapeBytea, PQfreemem, PQtransactionStatus, PQsetNoticeProcessor,
 // PQresultErrorField, PQputCopyData, PQputCopyEnd, PQclear.
 //
 // Ownership: a connection owns its libpq connection (closed by Close and by its destructor); a
@@ -345,7 +347,7 @@ class TPgQuery : public TDataSet {
                std::vector<TFieldData>* keys) const;
   // Unidirectional: waits for the next row of the stream into `single_`; false at its end.
   bool FetchStreamed();
-  // Unidirectional: cancels and drains a stream that is still running. Never throws.
+  // Unidirectional: reads and drops the rest of a stream that is still running. Never throws.
   void EndStream();
   // Unidirectional: sends the statement and starts the stream.
   void StartStream();

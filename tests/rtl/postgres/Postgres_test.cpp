@@ -207,6 +207,26 @@ TEST_F(PgTest, WhileRowsStreamTheConnectionRunsNothingElse) {
   EXPECT_EQ(other->RecordCount(), 3);
 }
 
+// Running the statement again while rows still stream drops them; inside a transaction that
+// must not fail the transaction.
+TEST_F(PgTest, FirstInATransactionRunsTheStatementAgainAndTheTransactionGoesOn) {
+  db_->Execute(kDictTable);
+  db_->StartTransaction();
+  db_->Execute("INSERT INTO dict(DDKey) VALUES ('Kept')");
+  TPgQuery* stream = Query("SELECT DDKey FROM dict ORDER BY Id", true, "Stream");
+  stream->Open();
+  stream->First();  // still on the first row
+  stream->Next();
+  stream->First();  // past it: the statement runs again
+  std::string seen;
+  for (; !stream->Eof(); stream->Next()) seen += stream->Fields().Fields(0)->AsString() + ";";
+  EXPECT_EQ(seen, "&File;&Open;Exit;Kept;");
+  stream->Next();
+  stream->Close();
+  db_->Commit();
+  EXPECT_EQ(Rows("SELECT count(*) FROM dict"), "4;");
+}
+
 TEST_F(PgTest, ColumnTypesChooseTheFieldClassesAndValues) {
   struct {
     const char* type;
@@ -461,7 +481,9 @@ TEST_F(PgTest, ALostServerIsAnErrorAndTheConnectionComesBack) {
     EXPECT_NE(e.Message().find("(in \"SELECT v FROM generate_series(1, 5000000) v\")"),
               std::string::npos)
         << e.Message();
-    EXPECT_NE(e.Message().find("terminat"), std::string::npos) << e.Message();
+    // libpq's words first ("terminating connection due to administrator command", or "server
+    // closed the connection unexpectedly", as the race of the two goes).
+    EXPECT_GT(e.Message().find(" (in "), 20u) << e.Message();
   }
   // The next statement connects again.
   stream->Close();
