@@ -1,4 +1,5 @@
-// kivo check: what is wrong in dictionary files, and where, as their readers read them.
+// kivo check: what is wrong in dictionary files and database tables, and where, as their readers
+// read them.
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "kivo/core/KivoDDReaderStorage.h"
 #include "kivo/rtl/Stream.h"
 #include "tools/kivo/Commands.h"
+#include "tools/kivo/Database.h"
 #include "tools/kivo/DictionaryCheck.h"
 #include "tools/kivo/FormTexts.h"
 #include "tools/kivo/Options.h"
@@ -19,7 +21,7 @@ namespace {
 
 constexpr const char* kCheckUsage =
     "usage: kivo check DICT... [--codepage CP] [--seqno S] [--strict] [--reader ID]\n"
-    "                  [--form FORM]...\n"
+    "                  [--table NAME | --query SQL] [--form FORM]...\n"
     "\n"
     "Reads each dictionary DICT as its reader reads it and reports what is wrong in it, one\n"
     "line per finding:\n"
@@ -28,13 +30,15 @@ constexpr const char* kCheckUsage =
     "[placeholders]\n"
     "\n"
     "The number is the line for a text dictionary, the byte offset for a binary one, and the\n"
-    "record for the format of another registered reader; a finding about the whole file has\n"
-    "none. An error keeps the dictionary from loading, or makes its reader lose or change data\n"
-    "or the application fail; a warning reads as written but is probably not meant. The rules\n"
-    "below give errors unless they say warning. Of each rule at most 20 findings a file are\n"
-    "shown and the rest counted. Then a summary, and per code page the records, the translated\n"
-    "ones and the untranslated ones (an empty or null translation, which a lookup answers with\n"
-    "an empty text).\n"
+    "record for the format of another registered reader and for a database; a finding about\n"
+    "the whole file has none. An error keeps the dictionary from loading, or makes its reader\n"
+    "lose or change data or the application fail; a warning reads as written but is probably\n"
+    "not meant. The rules below give errors unless they say warning. Of each rule at most 20\n"
+    "findings a file are shown and the rest counted. Then a summary, and per code page the\n"
+    "records, the translated ones and the untranslated ones (an empty or null translation,\n"
+    "which a lookup answers with an empty text).\n"
+    "DICT sqlite:FILE is a table of the SQLite database FILE; its rows get the checks of all\n"
+    "dictionaries and of translated records below.\n"
     "\n"
     "Every line of a text dictionary is checked as written, also where a broken line before\n"
     "it has made the reader read the following lines askew; the translation on each line that\n"
@@ -95,9 +99,11 @@ constexpr const char* kCheckUsage =
     "                  with --form, the code page of the lookups (empty when not given)\n"
     "  --seqno S       with --form, the sequence number of the lookups (empty when not given)\n"
     "  --strict        warnings count as errors for the exit status\n"
-    "  --reader ID     the format of every DICT: KivoTextCSV, KivoTextDFM or KivoBinary, in any\n"
-    "                  letter case; without it the format follows each file's extension (.ktc\n"
-    "                  and .lng, .ktf, .kbf)\n"
+    "  --reader ID     the format of every DICT file: KivoTextCSV, KivoTextDFM or KivoBinary,\n"
+    "                  in any letter case; without it the format follows each file's extension\n"
+    "                  (.ktc and .lng, .ktf, .kbf)\n"
+    "  --table NAME    the table of every database DICT (default: dictionary)\n"
+    "  --query SQL     the SELECT statement whose rows are the records of every database DICT\n"
     "  --form FORM     (repeatable) the texts that the walk of the form file FORM asks for: how\n"
     "                  many each DICT answers under --codepage and --seqno (a line after the\n"
     "                  code pages), and the ones it lacks\n";
@@ -114,20 +120,66 @@ std::vector<std::string> FormKeys(const std::string& form, const CommandLine& li
   return keys;
 }
 
+// One DICT: a file in a format, or a database.
+struct TCheckSource {
+  std::string file_name;  // as given
+  std::string reader_id;  // of a file
+  std::optional<TDatabaseEndpoint> database;
+  TDatabaseSelection selection;
+};
+
+// Reads the DICT arguments of `line` into `sources`. --reader applies to the files among them,
+// --table and --query to the databases; an option that applies to none is a usage error. Returns
+// the usage error's message, or "".
+std::string ChooseSources(const CommandLine& line, std::vector<TCheckSource>& sources) {
+  const bool table = line.options.contains("--table");
+  const bool query = line.options.contains("--query");
+  if (table && query) return STableAndQuery;
+  bool files = false;
+  std::string database_name;  // the first database DICT
+  for (const std::string& name : line.arguments) {
+    TCheckSource source;
+    source.file_name = name;
+    if (std::string error = ParseEndpoint(name, source.database); !error.empty()) return error;
+    if (source.database) {
+      if (database_name.empty()) database_name = name;
+      source.selection.table = line.Option("--table", kDefaultTable);
+      source.selection.query = line.Option("--query");
+    } else {
+      files = true;
+      if (!ChooseReaderID(line, "--reader", name, source.reader_id))
+        return FormatMessage(SUnknownFormat, {name, "--reader"});
+    }
+    sources.push_back(std::move(source));
+  }
+  if ((table || query) && database_name.empty())
+    return FormatMessage(SDatabaseOnly, {table ? "--table" : "--query", "DICT"});
+  if (!files && line.options.contains("--reader"))
+    return FormatMessage(SNotForDatabase, {"--reader", database_name});
+  return "";
+}
+
 // Checks one dictionary; writes its report and, for each form, what it answers. Returns the
 // exit status for it.
-int CheckFile(const std::string& file_name, const std::string& reader_id, const CommandLine& line,
+int CheckFile(const TCheckSource& source, const CommandLine& line,
               const std::vector<std::vector<std::string>>& form_texts, std::ostream& out,
               std::ostream& err) {
+  const std::string& file_name = source.file_name;
   TCheckOptions options;
   if (line.options.count("--codepage") != 0) options.code_page = line.Option("--codepage");
   TCheckReport report;
   try {
-    const TStreamDDReaderClass& reader_class = GetDDReaderClass(reader_id);
-    AboutFile(file_name, [&] {
-      TFileStream source(file_name, fmOpenRead | fmShareDenyWrite);
-      report = CheckDictionary(source, reader_class, options);
-    });
+    if (source.database) {
+      TDatabaseSource records(*source.database, source.selection);
+      AboutFile(source.database->location,
+                [&] { report = CheckRecords(records.Records(), options); });
+    } else {
+      const TStreamDDReaderClass& reader_class = GetDDReaderClass(source.reader_id);
+      AboutFile(file_name, [&] {
+        TFileStream stream(file_name, fmOpenRead | fmShareDenyWrite);
+        report = CheckDictionary(stream, reader_class, options);
+      });
+    }
   } catch (const std::exception& e) {
     return Failure(err, e.what());
   }
@@ -149,7 +201,7 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   // DICT... takes every positional word: the syntax names as many as there are words, and only
   // a missing first one is an error.
   const CommandSyntax syntax{std::vector<std::string>(std::max<size_t>(args.size(), 1), "DICT"),
-                             {"--codepage", "--seqno", "--reader", "--form"},
+                             {"--codepage", "--seqno", "--reader", "--table", "--query", "--form"},
                              {"--strict"}};
   CommandLine line;
   const std::string error = ParseCommandLine(args, syntax, line);
@@ -160,13 +212,9 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     out << kCheckUsage;
     return kExitSuccess;
   }
-  std::vector<std::string> reader_ids;
-  for (const std::string& file_name : line.arguments) {
-    std::string reader_id;
-    if (!ChooseReaderID(line, "--reader", file_name, reader_id))
-      return UsageError(err, "check", FormatMessage(SUnknownFormat, {file_name, "--reader"}));
-    reader_ids.push_back(reader_id);
-  }
+  std::vector<TCheckSource> sources;
+  if (const std::string problem = ChooseSources(line, sources); !problem.empty())
+    return UsageError(err, "check", problem);
   TKivoCore core;
   std::vector<std::vector<std::string>> form_texts;  // the texts of each --form, in order
   for (const std::string& form : line.Values("--form")) {
@@ -177,9 +225,8 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
   }
   int status = kExitSuccess;
-  for (size_t i = 0; i < line.arguments.size(); ++i) {
-    if (CheckFile(line.arguments[i], reader_ids[i], line, form_texts, out, err) != kExitSuccess)
-      status = kExitFailure;
+  for (const TCheckSource& source : sources) {
+    if (CheckFile(source, line, form_texts, out, err) != kExitSuccess) status = kExitFailure;
   }
   return status;
 }

@@ -1119,6 +1119,18 @@ const TDictionaryIndex::TRecord* TDictionaryIndex::Find(std::string_view key,
   return it == records_.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+// The finding "code-page" when no record of `report` has the code page that `options` asks for.
+void CheckCodePage(const TCheckReport& report, const TCheckOptions& options, TFindings& findings) {
+  if (options.code_page && report.code_pages.count(*options.code_page) == 0) {
+    findings.Add(kWholeFile, TSeverity::kError, "code-page",
+                 FormatMessage(SNoCodePage, {Quoted(*options.code_page)}));
+  }
+}
+
+}  // namespace
+
 TCheckReport CheckDictionary(TStream& source, const TStreamDDReaderClass& reader_class,
                              const TCheckOptions& options) {
   TCheckReport report;
@@ -1139,10 +1151,22 @@ TCheckReport CheckDictionary(TStream& source, const TStreamDDReaderClass& reader
     report.place = TPlace::kRecord;
     CheckOther(source, reader_class, report, findings);
   }
-  if (options.code_page && report.code_pages.count(*options.code_page) == 0) {
-    findings.Add(kWholeFile, TSeverity::kError, "code-page",
-                 FormatMessage(SNoCodePage, {Quoted(*options.code_page)}));
-  }
+  CheckCodePage(report, options, findings);
+  findings.MoveInto(report);
+  return report;
+}
+
+TCheckReport CheckRecords(IDataRead& records, const TCheckOptions& options) {
+  TCheckReport report;
+  report.place = TPlace::kRecord;
+  TFindings findings;
+  TRecordCheck check(report, findings);
+  check.FindFields(records, kWholeFile);
+  TControlsScope controls(records);
+  int64_t number = 0;
+  for (records._First(); !records._Eof(); records._Next()) check.Add(records, ++number, true, true);
+  controls.Close();
+  CheckCodePage(report, options, findings);
   findings.MoveInto(report);
   return report;
 }

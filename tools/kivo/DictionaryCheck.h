@@ -121,6 +121,12 @@ struct TCheckOptions {
 TCheckReport CheckDictionary(TStream& source, const TStreamDDReaderClass& reader_class,
                              const TCheckOptions& options);
 
+// Checks the records that `records` delivers from its first, as a dictionary's build reads them
+// (a database table's rows, say): the fields, duplicates and translations, placed by record
+// number from 1, and the code page of `options`.
+// Throws: what `records` raises while it is read (a value that does not fit its field …).
+TCheckReport CheckRecords(IDataRead& records, const TCheckOptions& options);
+
 // Writes the findings of `report` about the file `file_name`, one line each —
 // "FILE:WHERE: error: MESSAGE [rule]" ("FILE: warning: …" for the whole file) — then a line for
 // each rule whose findings were not all shown, a summary ("FILE: 1 error, 2 warnings; 3

@@ -234,6 +234,88 @@ TEST_F(Database, LookupInfoAndTranslateReadATable) {
   EXPECT_EQ(named.out, from_file.out);
 }
 
+// kivo check reads a table as a dictionary over it reads it, and places each finding at its
+// record; --table and --query apply to the databases among the DICTs, --reader to the files.
+TEST_F(Database, CheckFindsWhatIsWrongInATableByRecord) {
+  Sql("app.db",
+      "CREATE TABLE dictionary (DDKey TEXT, CodePage TEXT, SeqNo TEXT, DisplayValue TEXT);"
+      "INSERT INTO dictionary VALUES ('File', '936', '', 'Datei'), ('Open %s', '936', '', "
+      "'Oeffnen'), ('File', '936', '', 'Akte'), ('Save', '936', NULL, NULL)");
+  WriteFile("example.ktc", kExampleCSV);
+  const std::string db = "sqlite:" + Path("app.db");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"the table",
+       {"check", db, "--codepage", "1252"},
+       1,
+       "sqlite:{dir}/app.db: error: no record has code page \"1252\" [code-page]\n"
+       "sqlite:{dir}/app.db:2: error: placeholders differ: \"%s\" in the key, none in the "
+       "translation [placeholders]\n"
+       "sqlite:{dir}/app.db:3: error: duplicate hash key: key \"File\", code page \"936\", "
+       "sequence number \"\", first at record 1; the dictionary does not load [duplicate]\n"
+       "sqlite:{dir}/app.db: 3 errors, 0 warnings; 4 records\n"
+       "  code page \"936\": 4 records, 3 translated, 1 untranslated\n",
+       ""},
+      {"a query, without two fields",
+       {"check", db, "--query", "SELECT DDKey, DisplayValue FROM dictionary WHERE DDKey <> 'File'"},
+       1,
+       "sqlite:{dir}/app.db: warning: no field \"CodePage\": every record has the empty code page "
+       "(fields: \"DDKey\", \"DisplayValue\") [missing-field]\n"
+       "sqlite:{dir}/app.db: warning: no field \"SeqNo\": every record has the empty sequence "
+       "number (fields: \"DDKey\", \"DisplayValue\") [missing-field]\n"
+       "sqlite:{dir}/app.db:1: error: placeholders differ: \"%s\" in the key, none in the "
+       "translation [placeholders]\n"
+       "sqlite:{dir}/app.db: 1 error, 2 warnings; 2 records\n"
+       "  code page \"\": 2 records, 1 translated, 1 untranslated\n",
+       ""},
+      {"--table and --query",
+       {"check", "{dir}/example.ktc", db, "--reader", "KivoTextCSV", "--table", "Dictionary",
+        "--query", "SELECT * FROM dictionary WHERE DDKey = 'Save'"},
+       2,
+       "",
+       "kivo: options \"--table\" and \"--query\" exclude each other\nTry 'kivo check --help'.\n"},
+      {"--table without a database",
+       {"check", "{dir}/example.ktc", "--table", "dictionary"},
+       2,
+       "",
+       "kivo: option \"--table\" applies only to a database DICT\nTry 'kivo check --help'.\n"},
+      {"--reader without a file",
+       {"check", db, "--reader", "KivoBinary"},
+       2,
+       "",
+       "kivo: option \"--reader\" does not apply to the database \"sqlite:{dir}/app.db\"\n"
+       "Try 'kivo check --help'.\n"},
+      {"a missing table",
+       {"check", "{dir}/example.ktc", db, "--table", "dict"},
+       1,
+       "{dir}/example.ktc: 0 errors, 0 warnings; 2 records\n"
+       "  code page \"936\": 2 records, 2 translated, 0 untranslated\n",
+       "kivo: no such table: dict in \"{dir}/app.db\"\n"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const RunResult result = Run(row.args);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.out, Expand(row.out));
+    EXPECT_EQ(result.err, Expand(row.err));
+  }
+  // A file and a table side by side, --reader for the one and --table for the other.
+  ExpectConvert(Path("example.ktc"), db, {"--table", "German"});
+  const RunResult both =
+      Run({"check", "{dir}/example.ktc", db, "--reader", "KivoTextCSV", "--table", "German"});
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(both.out, Expand("{dir}/example.ktc: 0 errors, 0 warnings; 2 records\n"
+                             "  code page \"936\": 2 records, 2 translated, 0 untranslated\n"
+                             "sqlite:{dir}/app.db: 0 errors, 0 warnings; 2 records\n"
+                             "  code page \"936\": 2 records, 2 translated, 0 untranslated\n"));
+}
+
 // A form that holds its own dataset dictionary over a SQLite query, and a database grid: the tool
 // reads the database classes, the dictionary loads from the table (relative to the form's folder)
 // and the walk translates the grid's column titles, also those shown from the field names.
