@@ -396,6 +396,11 @@ void TPgConnection::Commit() {
   // Whatever COMMIT answers, the transaction is over: committed, or rolled back by the server.
   const bool aborted = PQtransactionStatus(conn_.get()) == PQTRANS_INERROR;
   in_transaction_ = false;
+  // A lost server took the transaction with it: a new connection would commit nothing.
+  if (PQstatus(conn_.get()) != CONNECTION_OK) {
+    throw EDatabaseError(
+        FormatMessage(SPgError, {CleanMessage(PQerrorMessage(conn_.get())), "COMMIT"}));
+  }
   TOwnedResult result(Run("COMMIT", {}));
   if (aborted || std::string_view(PQcmdStatus(result.get())) == "ROLLBACK") {
     throw EDatabaseError(FormatMessage(

@@ -503,6 +503,13 @@ TEST_F(PgTest, ALostServerIsAnErrorAndTheConnectionComesBack) {
       [&] { db_->Execute("INSERT INTO n VALUES (-2)"); },
       "Connection Db lost its server during a transaction; roll it back first"));
   db_->Rollback();
+  // Nor does Commit commit nothing on a new connection.
+  db_->StartTransaction();
+  db_->Execute("INSERT INTO n VALUES (0)");
+  TerminateBackend(BackendPid());
+  EXPECT_THROW(db_->Execute("INSERT INTO n VALUES (-1)"), EDatabaseError);
+  EXPECT_THROW(db_->Commit(), EDatabaseError);
+  EXPECT_FALSE(db_->InTransaction());
   EXPECT_EQ(db_->Execute("SELECT 1"), 1);
   EXPECT_EQ(Rows("SELECT count(*), min(v) FROM n"), "1000|1;");
 }
