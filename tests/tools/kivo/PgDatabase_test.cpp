@@ -119,6 +119,8 @@ TEST_F(PgDatabase, EveryFormOfTheNameReachesTheDatabase) {
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("records: 2\n"), std::string::npos) << info.out;
   }
+  const RunResult check = Run({"check", Db(), "--table", "German"});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
   WriteFile("Main.dfm",
             "object MainForm: TForm\n"
             "  Caption = 'File'\n"
