@@ -215,8 +215,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SaveDataSetTest, ::testing::ValuesIn(testing::Al
                          testing::DataSetKindName);
 
 TEST_P(SaveDataSetTest, WritesATextDictionaryFile) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "kivo_db_writer_test.ktc").string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("kivo_db_writer_test_" + std::string(GetParam().name) + ".ktc"))
+                               .string();
   std::vector<double> percents;
   SaveDataSetToTextFile(
       *table_, path, EncodeTextCSVStr,
@@ -251,8 +252,9 @@ TEST_P(SaveDataSetTest, WritesABinaryDictionaryAtTheStreamsPosition) {
   SaveDataSetToBinaryStream(*table_, out, nullptr);
   EXPECT_EQ(out.Bytes(), "head" + testing::kBinaryExample);
 
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "kivo_db_writer_test.kbf").string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("kivo_db_writer_test_" + std::string(GetParam().name) + ".kbf"))
+                               .string();
   SaveDataSetToBinaryFile(*table_, path, nullptr);
   TMemoryStream file;
   file.LoadFromFile(path);
