@@ -17,9 +17,9 @@ namespace kivo {
 
 namespace {
 
-constexpr size_t kMaxQuotedStatement = 200;  // bytes of a statement shown in a message
-constexpr size_t kMaxQuotedValue = 40;       // bytes of a value shown in a message
-constexpr size_t kCopyChunk = 64 * 1024;     // bytes of COPY data sent at a time
+constexpr size_t kMaxQuotedStatement = 200;      // bytes of a statement shown in a message
+constexpr size_t kMaxQuotedValue = 40;           // bytes of a value shown in a message
+constexpr size_t kCopyChunk = size_t{64} << 10;  // bytes of COPY data sent at a time
 constexpr Oid kByteaOid = 17;
 
 std::string Cut(std::string_view text, size_t limit) {
@@ -387,7 +387,7 @@ pg_result* TPgConnection::Run(std::string_view sql, const std::vector<TFieldData
 void TPgConnection::StartTransaction() {
   if (!Connected()) throw EDatabaseError(FormatMessage(SPgNotConnected, {Name()}));
   if (in_transaction_) throw EDatabaseError(FormatMessage(SPgInTransaction, {Name()}));
-  TOwnedResult(Run("BEGIN", {}));
+  PQclear(Run("BEGIN", {}));
   in_transaction_ = true;
 }
 
@@ -1018,7 +1018,7 @@ void TPgQuery::InternalPost() {
   // Inside a transaction a failing statement would abort all of it: the savepoint keeps the
   // failure to this Post.
   const bool savepoint = connection_->InTransaction();
-  if (savepoint) TOwnedResult(connection_->Run("SAVEPOINT kivo_post", {}));
+  if (savepoint) PQclear(connection_->Run("SAVEPOINT kivo_post", {}));
   const char* const* values = bound.Values();
   TOwnedResult result(PQexecParams(conn, sql.c_str(), bound.Count(), bound.Types(), values,
                                    bound.Lengths(), bound.Formats(), 0));
@@ -1034,7 +1034,7 @@ void TPgQuery::InternalPost() {
   std::vector<TFieldData> key;
   const bool found = PQntuples(result.get()) == 1;
   if (found) ReadRow(result.get(), 0, row, stored, &key);
-  if (savepoint) TOwnedResult(connection_->Run("RELEASE SAVEPOINT kivo_post", {}));
+  if (savepoint) PQclear(connection_->Run("RELEASE SAVEPOINT kivo_post", {}));
 
   if (found) Buffer() = std::move(stored);
   if (inserting) {
