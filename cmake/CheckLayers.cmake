@@ -11,6 +11,7 @@ set(layers
   "kivo/rtl/db|kivo/rtl,kivo/rtl/db"
   "kivo/rtl/dbcontrols|kivo/rtl,kivo/rtl/controls,kivo/rtl/db,kivo/rtl/dbcontrols"
   "kivo/rtl/sqlite|kivo/rtl,kivo/rtl/db,kivo/rtl/sqlite"
+  "kivo/rtl/postgres|kivo/rtl,kivo/rtl/db,kivo/rtl/postgres"
   "kivo/core|kivo/rtl,kivo/rtl/controls,kivo/core"
   "kivo/db|kivo/rtl,kivo/rtl/controls,kivo/rtl/db,kivo/rtl/dbcontrols,kivo/core,kivo/db"
   "kivo/rtl/design|kivo/rtl,kivo/rtl/controls,kivo/rtl/design"

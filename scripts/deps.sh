@@ -3,7 +3,8 @@
 set -euo pipefail
 
 # clang and libclang-rt-14-dev (libFuzzer and the sanitizers' runtimes) build the fuzz targets.
-# libsqlite3-dev is the database library that KivoTarsel::SQLite links.
+# libsqlite3-dev is the database library that KivoTarsel::SQLite links; libpq-dev the one that
+# KivoTarsel::PostgreSQL links, and postgresql the server that scripts/pg.sh starts for the tests.
 # libpugixml-dev is the XML parser through which the tool reads Qt Designer forms.
 # qt6-base-dev is what the Qt bridge links (its GUI library ships the offscreen platform that the
 # tests and the example run on); fonts-dejavu-core gives offscreen text a font to render with.
@@ -11,7 +12,7 @@ set -euo pipefail
 # zlib1g-dev writes the PNG pictures of the palette page; chromium shows that page in the browser
 # test, and libpng-dev decodes its screenshot.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-tidy
-          gettext libgettextpo-dev strace clang libclang-rt-14-dev libsqlite3-dev
+          gettext libgettextpo-dev strace clang libclang-rt-14-dev libsqlite3-dev libpq-dev postgresql
           zlib1g-dev chromium libpng-dev
           libpugixml-dev qt6-base-dev fonts-dejavu-core)
 

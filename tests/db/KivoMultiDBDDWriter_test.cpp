@@ -41,6 +41,8 @@ const std::string kThreeRecords =
 class SaveDataToDataSetTest : public testing::DataSetKindTest {
  protected:
   void SetUp() override {
+    DataSetKindTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     source_bytes_.WriteString(kThreeRecords);
     target_ = Make(kTargetColumns, {}, "Words");
   }
@@ -171,11 +173,36 @@ TEST_P(SaveDataToDataSetTest, AFailureAtAnyRowKeepsThePostedRowsAndTheRowBeingFi
   }
 }
 
+// Inside a transaction the store itself refuses the row of each position in turn: the rows
+// posted before it stay, and are committed with the transaction (a database that aborts the
+// whole transaction at a failed statement must not lose them).
+TEST_P(SaveDataToDataSetTest, InATransactionARefusedRowKeepsTheRowsBeforeIt) {
+  const Table all = {{"<null>", "File", "1252", "0", "Datei"},
+                     {"<null>", "Note", "1252", "0", "line 1\r\nline 2"},
+                     {"<null>", "Help", "936", "", "Hilfe"}};
+  for (int failing = 1; failing <= 3; ++failing) {
+    SCOPED_TRACE(failing);
+    TDataSet* target = Make(kTargetColumns, {}, "Target" + std::to_string(failing));
+    maker_->Refuse(*target, "ddkey", all[failing - 1][1]);
+    maker_->StartTransaction(*target);
+    source_bytes_.SetPosition(0);
+    TTextCSVStreamDDReader source(source_bytes_);
+    EXPECT_THROW(SaveDataToDataSet(*target, source, nullptr), Exception);
+    EXPECT_EQ(target->State(), dsInsert);
+    target->Cancel();
+    maker_->Commit(*target);
+    maker_->Reread(*target);
+    EXPECT_EQ(TableText(*target), Table(all.begin(), all.begin() + (failing - 1)));
+  }
+}
+
 // ---- The dataset as a dictionary file ----
 
 class SaveDataSetTest : public testing::DataSetKindTest {
  protected:
   void SetUp() override {
+    DataSetKindTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The records of the example dictionary: a null sequence number, then an empty one.
     table_ = Make(kDictionaryColumns,
                   {{"File"s, "936"s, {}, "Datei"s}, {"Say \"hi\""s, "936"s, ""s, "50%\r\nmore"s}},
@@ -188,8 +215,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SaveDataSetTest, ::testing::ValuesIn(testing::Al
                          testing::DataSetKindName);
 
 TEST_P(SaveDataSetTest, WritesATextDictionaryFile) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "kivo_db_writer_test.ktc").string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("kivo_db_writer_test_" + std::string(GetParam().name) + ".ktc"))
+                               .string();
   std::vector<double> percents;
   SaveDataSetToTextFile(
       *table_, path, EncodeTextCSVStr,
@@ -224,8 +252,9 @@ TEST_P(SaveDataSetTest, WritesABinaryDictionaryAtTheStreamsPosition) {
   SaveDataSetToBinaryStream(*table_, out, nullptr);
   EXPECT_EQ(out.Bytes(), "head" + testing::kBinaryExample);
 
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "kivo_db_writer_test.kbf").string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("kivo_db_writer_test_" + std::string(GetParam().name) + ".kbf"))
+                               .string();
   SaveDataSetToBinaryFile(*table_, path, nullptr);
   TMemoryStream file;
   file.LoadFromFile(path);

@@ -13,7 +13,9 @@
 #include "kivo/rtl/Exceptions.h"
 #include "kivo/rtl/db/DB.h"
 #include "kivo/rtl/db/MemDataSet.h"
+#include "kivo/rtl/postgres/Postgres.h"
 #include "support/Errors.h"
+#include "support/PgServer.h"
 
 namespace kivo {
 namespace {
@@ -114,11 +116,58 @@ TEST_P(DBDDTest, AFailedLoadEnablesTheControlsAndLoadsAgainLater) {
   EXPECT_FALSE(words->ControlsDisabled());
 }
 
+// A server that goes away in the middle of a load fails that lookup; the dictionary stays
+// unloaded, and the next lookup loads it whole once the server answers again.
+TEST(PgDictionary, ALoadCutByALostServerLoadsAgainAtTheNextLookup) {
+  KIVO_NEED_PG();
+  testing::PgSchema schema;
+  TKivoDB kivo_db;
+  TComponent owner(nullptr);
+  auto* connection = new TPgConnection(&owner);
+  connection->SetConnectionString(schema.ConnectionString());
+  connection->Open();
+  TPgQuery pid(nullptr);
+  pid.SetConnection(connection);
+  pid.SQL()->SetText("SELECT pg_backend_pid()");
+  pid.Open();
+  const int64_t backend = pid.Fields().Fields(0)->AsInteger();
+  pid.Close();
+  // More rows than the socket's buffers hold: the server is still sending when it goes.
+  auto* words = new TPgQuery(&owner);
+  words->SetConnection(connection);
+  words->SetUnidirectional(true);
+  words->SQL()->SetText(
+      "SELECT 'k' || v AS DDKey, '1252' AS CodePage, '0' AS SeqNo, 'v' || v AS DisplayValue"
+      " FROM generate_series(1, 300000) v");
+  words->Open();
+  auto* dd = new TKivoMultiDBDD(&owner);
+  dd->SetDDName("Big");
+  dd->SetDataSet(words);
+  bool cut = false;
+  dd->OnBuildingDD = [&](TObject*, const std::string&, const std::string&, const std::string&,
+                         bool&) {
+    if (cut) return;
+    cut = true;
+    TPgConnection other(nullptr);
+    other.SetConnectionString(schema.ConnectionString());
+    other.Open();
+    other.Execute("SELECT pg_terminate_backend($1)", {backend});
+  };
+  EXPECT_THROW(dd->GetDisplayValue("k1", "1252", "0"), EDatabaseError);
+  EXPECT_TRUE(cut);
+  EXPECT_FALSE(dd->IsLoaded());
+  EXPECT_FALSE(words->ControlsDisabled());
+  EXPECT_EQ(dd->GetDisplayValue("k300000", "1252", "0"), "v300000");
+  EXPECT_TRUE(dd->IsLoaded());
+}
+
 // ---- ReplaceDataSetContent ----
 
 class ReplaceDataSetContentTest : public DBDDTest {
  protected:
   void SetUp() override {
+    DBDDTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     TDataSet* words = Make(kDictionaryColumns, {{"Apple"s, "1252"s, "0"s, "Apfel"s},
                                                 {"Pear"s, "1252"s, "0"s, "Birne"s},
                                                 {"red"s, "1252"s, "0"s, "rot"s},
@@ -255,6 +304,32 @@ TEST_P(ReplaceDataSetContentTest, AFailedPostAtAnyRowKeepsTheRowsBeforeIt) {
       products_->Next();
     }
     ASSERT_EQ(TableText(*products_), original);
+  }
+}
+
+// Inside a transaction the store itself refuses the translation of each row in turn: the rows
+// translated before it stay, and are committed with the transaction.
+TEST_P(ReplaceDataSetContentTest, InATransactionARefusedRowKeepsTheRowsBeforeIt) {
+  const Table translated = {{"1", "Apfel", "rot"}, {"2", "Birne", "x"}, {"3", "rot", "y"}};
+  for (int failing = 1; failing <= 3; ++failing) {
+    SCOPED_TRACE(failing);
+    TDataSet* products = Make(
+        kProductColumns,
+        {{int64_t{1}, "Apple"s, "red"s}, {int64_t{2}, "Pear"s, "x"s}, {int64_t{3}, "red"s, "y"s}},
+        "Products" + std::to_string(failing));
+    const Table original = TableText(*products);
+    // Each row's new title is its own.
+    maker_->Refuse(*products, "Title", translated[failing - 1][1]);
+    maker_->StartTransaction(*products);
+    EXPECT_THROW(ReplaceDataSetContent(*products, "Title;Remark", "Fruit", "1252"), Exception);
+    EXPECT_EQ(products->State(), dsEdit);
+    EXPECT_EQ(products->RecNo(), failing);
+    products->Cancel();
+    maker_->Commit(*products);
+    maker_->Reread(*products);
+    Table expected = original;
+    for (int r = 0; r < failing - 1; ++r) expected[r] = translated[r];
+    EXPECT_EQ(TableText(*products), expected);
   }
 }
 

@@ -11,9 +11,11 @@
 #include "kivo/db/KivoMultiDBDD.h"
 #include "kivo/db/KivoMultiDBDDReader.h"
 #include "kivo/db/KivoMultiDBDDWriter.h"
+#include "kivo/rtl/ClassModel.h"
 #include "kivo/rtl/Exceptions.h"
 #include "kivo/rtl/StrUtils.h"
 #include "kivo/rtl/db/DB.h"
+#include "kivo/rtl/postgres/Postgres.h"
 #include "kivo/rtl/sqlite/SQLite.h"
 #include "tools/kivo/Formats.h"
 #include "tools/kivo/Options.h"
@@ -154,20 +156,11 @@ bool SameFile(const std::string& a, const std::string& b) {
   return fs::equivalent(a, b, ec) && !ec;
 }
 
-// Compares the rows of `table` after rowid `after` with the records of `source`, field by field
-// of the source, matched by name.
+// Compares the rows `back` reads (the rows a write added, in order) with the records of `source`,
+// field by field of the source, matched by name.
 // Throws: Exception SRowReadsBack, SRowsReadBack.
-void CompareWritten(IDataRead& source, const std::string& source_name,
-                    TSQLiteConnection& connection, const TDatabaseEndpoint& endpoint,
-                    const std::string& table, const TTableInfo& info, int64_t after) {
-  if (!info.has_rowid) return;  // no order to find the new rows by
-  TSQLiteQuery back(nullptr);
-  back.SetConnection(&connection);
-  back.SetUnidirectional(true);
-  back.SQL()->SetText("SELECT * FROM " + QuotedIdentifier(table) +
-                      " WHERE _rowid_ > ?1 ORDER BY _rowid_");
-  back.SetParam(1, TFieldData(after));
-  back.Open();
+void CompareRows(IDataRead& source, const std::string& source_name, TDataSet& back,
+                 const TDatabaseEndpoint& endpoint, const std::string& table) {
   TDBDDReader rows(back);
   std::vector<int> columns(static_cast<size_t>(std::max(source._GetFieldCount(), 0)));
   for (size_t i = 0; i < columns.size(); ++i)
@@ -200,6 +193,21 @@ void CompareWritten(IDataRead& source, const std::string& source_name,
     throw Exception(FormatMessage(SRowsReadBack, {source_name, Quoted(table), endpoint.location,
                                                   std::to_string(records), std::to_string(read)}));
   }
+}
+
+// Compares the rows of `table` after rowid `after` with the records of `source`; see CompareRows.
+void CompareWritten(IDataRead& source, const std::string& source_name,
+                    TSQLiteConnection& connection, const TDatabaseEndpoint& endpoint,
+                    const std::string& table, const TTableInfo& info, int64_t after) {
+  if (!info.has_rowid) return;  // no order to find the new rows by
+  TSQLiteQuery back(nullptr);
+  back.SetConnection(&connection);
+  back.SetUnidirectional(true);
+  back.SQL()->SetText("SELECT * FROM " + QuotedIdentifier(table) +
+                      " WHERE _rowid_ > ?1 ORDER BY _rowid_");
+  back.SetParam(1, TFieldData(after));
+  back.Open();
+  CompareRows(source, source_name, back, endpoint, table);
 }
 
 // The write inside its transaction; see WriteDatabase.
@@ -255,6 +263,178 @@ void WriteInTransaction(IDataRead& source, const std::string& source_name,
   transaction.Commit();
 }
 
+// ---- PostgreSQL
+
+// The column that numbers the rows of a table the tool creates in PostgreSQL, in writing order.
+constexpr const char* kRowColumn = "kivo_row";
+
+bool IsPostgreSQL(const TDatabaseEndpoint& endpoint) { return endpoint.scheme != "sqlite"; }
+
+// The value of the one-row, one-column statement `sql` as text ("" for NULL or no row).
+std::string PgScalar(TPgConnection& connection, const std::string& sql,
+                     const std::vector<TFieldData>& params = {}) {
+  TPgQuery query(nullptr);
+  query.SetConnection(&connection);
+  query.SQL()->SetText(sql);
+  query.Params() = params;
+  query.Open();
+  return query.Eof() ? std::string() : query.Fields().Fields(0)->AsString();
+}
+
+// What PostgreSQL says of a table (or view) named `table` as the tool quotes it.
+struct TPgTableInfo {
+  bool exists = false;
+  bool numbered = false;             // has kivo_row: the rows read in writing order
+  std::vector<std::string> columns;  // in order, kivo_row left out
+};
+
+TPgTableInfo FindPgTable(TPgConnection& connection, const std::string& table) {
+  TPgTableInfo info;
+  TPgQuery query(nullptr);
+  query.SetConnection(&connection);
+  query.SQL()->SetText(
+      "SELECT a.attname FROM pg_attribute a WHERE a.attrelid = to_regclass($1)"
+      " AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum");
+  query.Params() = {TFieldData(QuotedIdentifier(table))};
+  query.Open();
+  info.exists =
+      !PgScalar(connection, "SELECT to_regclass($1)::text", {TFieldData(QuotedIdentifier(table))})
+           .empty();
+  for (; !query.Eof(); query.Next()) {
+    const std::string name = query.Fields().Fields(0)->AsString();
+    if (name == kRowColumn) {
+      info.numbered = true;
+    } else {
+      info.columns.push_back(name);
+    }
+  }
+  return info;
+}
+
+// The statement that reads `table`: its columns in writing order when it is numbered.
+std::string PgSelectAll(const std::string& table, const TPgTableInfo& info,
+                        const std::string& where = "") {
+  if (!info.numbered) return "SELECT * FROM " + QuotedIdentifier(table) + where;
+  std::string columns;
+  for (const std::string& column : info.columns)
+    columns += (columns.empty() ? "" : ", ") + QuotedIdentifier(column);
+  return "SELECT " + columns + " FROM " + QuotedIdentifier(table) + where + " ORDER BY " +
+         kRowColumn;
+}
+
+// A transaction on a PostgreSQL connection for a scope: rolled back unless committed.
+class TPgTransaction {
+ public:
+  explicit TPgTransaction(TPgConnection& connection) : connection_(connection) {
+    connection_.StartTransaction();
+  }
+  ~TPgTransaction() {
+    if (done_ || !connection_.InTransaction()) return;
+    try {
+      connection_.Rollback();
+    } catch (const std::exception&) {
+      // The server rolls back a transaction whose connection goes.
+    }
+  }
+  TPgTransaction(const TPgTransaction&) = delete;
+  TPgTransaction& operator=(const TPgTransaction&) = delete;
+
+  void Commit() {
+    connection_.Commit();
+    done_ = true;
+  }
+
+ private:
+  TPgConnection& connection_;
+  bool done_ = false;
+};
+
+// The write into PostgreSQL inside its transaction; see WriteDatabase.
+void WritePgInTransaction(IDataRead& source, const std::string& source_name,
+                          TPgConnection& connection, const TDatabaseEndpoint& endpoint,
+                          const std::string& table, TExistingRows existing,
+                          const TProgressProc& progress) {
+  TPgTransaction transaction(connection);
+  const std::string quoted = QuotedIdentifier(table);
+  TPgTableInfo info = FindPgTable(connection, table);
+  if (!info.exists) {
+    std::string columns =
+        std::string(kRowColumn) + " bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+    std::string index;
+    for (int i = 0; i < source._GetFieldCount(); ++i)
+      columns += ", " + QuotedIdentifier(source._GetFieldName(i)) + " text";
+    for (const char* field : kKeyFields)
+      if (FieldIndex(source, field) >= 0)
+        index += (index.empty() ? "" : ", ") + QuotedIdentifier(field);
+    connection.Execute("CREATE TABLE " + quoted + " (" + columns + ")");
+    if (!index.empty()) {
+      connection.Execute("CREATE INDEX " + QuotedIdentifier(table + "_key") + " ON " + quoted +
+                         " (" + index + ")");
+    }
+    info = FindPgTable(connection, table);
+  } else if (const std::string rows_text = PgScalar(connection, "SELECT count(*) FROM " + quoted);
+             rows_text != "0") {
+    const int64_t rows = std::stoll(rows_text);
+    if (existing == TExistingRows::kRefuse) {
+      throw Exception(
+          FormatMessage(STableHasRows, {Quoted(table), endpoint.location,
+                                        std::to_string(rows) + (rows == 1 ? " row" : " rows")}));
+    }
+    if (existing == TExistingRows::kReplace) connection.Execute("DELETE FROM " + quoted);
+  }
+  const std::string last =
+      info.numbered ? PgScalar(connection, "SELECT coalesce(max(kivo_row), 0) FROM " + quoted)
+                    : "0";
+
+  {
+    // Each source field goes into the column of its name (letter case ignored), as
+    // SaveDataToDataSet matches them.
+    std::vector<std::string> columns;
+    for (int i = 0; i < source._GetFieldCount(); ++i) {
+      const std::string& name = source._GetFieldName(i);
+      const auto column = std::find_if(info.columns.begin(), info.columns.end(),
+                                       [&](const std::string& c) { return AnsiSameText(c, name); });
+      if (column == info.columns.end()) {
+        throw EDatabaseError(FormatMessage(SSourceFieldNotInDataSet, {name, quoted}));
+      }
+      columns.push_back(QuotedIdentifier(*column));
+    }
+    TControlsScope controls(source);
+    TPgCopy copy(connection, quoted, columns);
+    const int count = source._GetRecordCount();
+    std::vector<std::string> values(columns.size());
+    std::vector<const std::string*> row(columns.size());
+    source._First();
+    while (!source._Eof()) {
+      for (size_t i = 0; i < values.size(); ++i) {
+        const int field = static_cast<int>(i);
+        values[i].assign(source._GetFieldValue(field));
+        row[i] = source._FieldIsNull(field) ? nullptr : &values[i];
+      }
+      bool accept = true;
+      if (progress) {
+        const double percent =
+            count == 0 ? 0.0
+                       : static_cast<double>(source._GetRecordNo()) / static_cast<double>(count);
+        progress(percent, values, accept);
+      }
+      if (accept) copy.AddRow(row);
+      source._Next();
+    }
+    copy.Finish();
+  }
+  if (info.numbered) {
+    TPgQuery back(nullptr);
+    back.SetConnection(&connection);
+    back.SetUnidirectional(true);
+    back.SQL()->SetText(PgSelectAll(table, info, " WHERE kivo_row > $1"));
+    back.Params() = {TFieldData(last)};
+    back.Open();
+    CompareRows(source, source_name, back, endpoint, table);
+  }
+  transaction.Commit();
+}
+
 }  // namespace
 
 std::string ParseEndpoint(const std::string& name, std::optional<TDatabaseEndpoint>& endpoint) {
@@ -266,7 +446,10 @@ std::string ParseEndpoint(const std::string& name, std::optional<TDatabaseEndpoi
   const std::string lower = LowerCase(scheme);
   if (std::find(kDatabaseSchemes.begin(), kDatabaseSchemes.end(), lower) !=
       kDatabaseSchemes.end()) {
-    TDatabaseEndpoint database{lower, name.substr(colon + 1), name};
+    // A URI goes to libpq whole; "pg:" is followed by a connection string.
+    const bool uri = lower == "postgresql" || lower == "postgres";
+    TDatabaseEndpoint database{lower, uri ? lower + name.substr(colon) : name.substr(colon + 1),
+                               name};
     if (database.location.empty()) return FormatMessage(SMissingDatabaseFile, {name});
     endpoint = std::move(database);
     return "";
@@ -310,8 +493,15 @@ int& DatabaseBusyTimeout() {
   return milliseconds;
 }
 
-TSQLiteConnection* OpenConnection(TComponent& owner, const TDatabaseEndpoint& endpoint,
-                                  bool must_exist) {
+TComponent* OpenConnection(TComponent& owner, const TDatabaseEndpoint& endpoint, bool must_exist) {
+  if (IsPostgreSQL(endpoint)) {
+    auto* connection = new TPgConnection(&owner);
+    connection->SetConnectionString(endpoint.location);
+    connection->Open();
+    // A database that is only read cannot be changed by a statement given to read it.
+    if (must_exist) connection->Execute("SET default_transaction_read_only = on");
+    return connection;
+  }
   std::error_code ec;
   if (must_exist && !fs::exists(endpoint.location, ec))
     throw EDatabaseError(FormatMessage(SDatabaseNotFound, {endpoint.location}));
@@ -324,21 +514,39 @@ TSQLiteConnection* OpenConnection(TComponent& owner, const TDatabaseEndpoint& en
   return connection;
 }
 
-TSQLiteQuery* OpenSelection(TComponent& owner, TSQLiteConnection& connection,
-                            const TDatabaseEndpoint& endpoint,
-                            const TDatabaseSelection& selection) {
+TDataSet* OpenSelection(TComponent& owner, TComponent& connection,
+                        const TDatabaseEndpoint& endpoint, const TDatabaseSelection& selection) {
+  if (auto* pg = As<TPgConnection>(&connection)) {
+    auto* query = new TPgQuery(&owner);
+    query->SetName("Dictionary");  // for the messages
+    AboutFile(endpoint.location, [&] {
+      std::string sql = selection.query;
+      if (sql.empty()) {
+        const TPgTableInfo info = FindPgTable(*pg, selection.table);
+        if (!info.exists)
+          throw EDatabaseError(FormatMessage(SNoSuchTable, {selection.table, endpoint.location}));
+        sql = PgSelectAll(selection.table, info);
+      }
+      query->SetConnection(pg);
+      query->SetUnidirectional(true);
+      query->SQL()->SetText(sql);
+      query->Open();
+    });
+    return query;
+  }
+  auto& sqlite = *As<TSQLiteConnection>(&connection);
   auto* query = new TSQLiteQuery(&owner);
   query->SetName("Dictionary");  // for SQLite's messages
   AboutFile(endpoint.location, [&] {
     std::string sql = selection.query;
     if (sql.empty()) {
-      const TTableInfo info = FindTable(connection, selection.table);
+      const TTableInfo info = FindTable(sqlite, selection.table);
       if (!info.exists)
         throw EDatabaseError(FormatMessage(SNoSuchTable, {selection.table, endpoint.location}));
       sql = "SELECT * FROM " + QuotedIdentifier(selection.table) +
             (info.has_rowid ? " ORDER BY _rowid_" : "");
     }
-    query->SetConnection(&connection);
+    query->SetConnection(&sqlite);
     query->SetUnidirectional(true);
     query->SQL()->SetText(sql);
     query->Open();
@@ -373,8 +581,8 @@ TKivoMultiDBDD* CreateDatabaseDictionary(TComponent& owner, const TDatabaseEndpo
                                          const std::string& dd_name) {
   std::unique_ptr<TKivoMultiDBDD> dictionary(new TKivoMultiDBDD(&owner));
   if (!dd_name.empty()) dictionary->SetDDName(dd_name);
-  TSQLiteConnection* connection = OpenConnection(*dictionary, endpoint, true);
-  TSQLiteQuery* query = OpenSelection(*dictionary, *connection, endpoint, selection);
+  TComponent* connection = OpenConnection(*dictionary, endpoint, true);
+  TDataSet* query = OpenSelection(*dictionary, *connection, endpoint, selection);
   {
     TDBDDReader fields(*query);
     CheckDictionaryFields(fields, endpoint.given);
@@ -389,17 +597,31 @@ void WriteDatabase(IDataRead& source, const std::string& source_name,
                    TDatabaseSource* reading) {
   const std::string& file_name = endpoint.location;
   TComponent owner(nullptr);  // the connection of a database that is not being read
+  if (IsPostgreSQL(endpoint)) {
+    TPgConnection* connection = nullptr;
+    if (reading != nullptr && IsPostgreSQL(reading->Endpoint()) &&
+        reading->Endpoint().location == file_name) {
+      if (reading->Selection().query.empty() && reading->Selection().table == table)
+        throw Exception(FormatMessage(SReadWhileWriting, {Quoted(table), file_name}));
+    }
+    AboutFile(file_name, [&] {
+      connection = As<TPgConnection>(OpenConnection(owner, endpoint, false));
+      WritePgInTransaction(source, source_name, *connection, endpoint, table, existing, progress);
+    });
+    return;
+  }
   TSQLiteConnection* connection = nullptr;
   std::optional<TCreatedDatabase> created;
   if (reading != nullptr && SameFile(reading->Endpoint().location, file_name)) {
     if (reading->Selection().query.empty() && SameText(reading->Selection().table, table))
       throw Exception(FormatMessage(SReadWhileWriting, {Quoted(table), file_name}));
-    connection = &reading->Connection();
+    connection = As<TSQLiteConnection>(&reading->Connection());
     connection->Execute("PRAGMA query_only = 0");
   } else {
     std::error_code ec;
     const bool existed = fs::exists(file_name, ec);
-    AboutFile(file_name, [&] { connection = OpenConnection(owner, endpoint, false); });
+    AboutFile(file_name,
+              [&] { connection = As<TSQLiteConnection>(OpenConnection(owner, endpoint, false)); });
     if (!existed) created.emplace(connection, file_name);
   }
   AboutFile(file_name, [&] {

@@ -2,7 +2,13 @@
 // database, how its records are read, and how a dictionary is written into a table.
 //
 // A dictionary's source or destination is a database when its name is "SCHEME:LOCATION" with a
-// scheme the tool knows (kDatabaseSchemes; for now "sqlite:FILE", FILE a SQLite database file).
+// scheme the tool knows (kDatabaseSchemes):
+//   sqlite:FILE                  a SQLite database file
+//   postgresql://… postgres://…  a PostgreSQL database, the URI passed to libpq as it stands
+//                                ("postgresql:///translations": the local server's database)
+//   pg:CONNINFO                  a PostgreSQL database by libpq's key=value connection string
+//                                ("pg:dbname=translations host=/run/postgresql")
+// What a PostgreSQL name leaves out comes from libpq's environment (PGHOST, PGUSER, …).
 // The table is chosen by --table (default "dictionary"); a reading command may give --query SQL
 // instead.
 //
@@ -17,20 +23,28 @@
 // exists or its extension is one of a dictionary format (.ktc .lng .ktf .kbf .po .pot .csv), and
 // otherwise a usage error naming the known schemes. A single letter before ":" ("C:\de.ktc") is
 // never a scheme. Another scheme is added in one place: kDatabaseSchemes and OpenConnection.
+// Table names are quoted as given: in PostgreSQL "Dict" and "dict" are two tables.
 //
 // Reading. A table is read in the order its rows were inserted (ORDER BY _rowid_), so that a
 // table written from a file reads back as that file; a view or a table WITHOUT ROWID has no such
-// order and is read in the order SQLite gives. The records are read by a unidirectional
-// TSQLiteQuery through a TDBDDReader: one row at a time, nothing held twice.
+// order and is read in the order SQLite gives. A PostgreSQL table keeps no order of its own: the
+// tables that WriteDatabase creates there have a column "kivo_row" (an identity key) in front,
+// which numbers the rows as they were written; a table with that column is read in its order and
+// without it, and another table in the order the server gives. The records are read by a
+// unidirectional query (TSQLiteQuery, TPgQuery) through a TDBDDReader: one row at a time, nothing
+// held twice.
 //
 // Writing (WriteDatabase) is all or nothing: one transaction creates the table when it is absent,
 // empties it (--replace) or adds to it (--append), appends the records through SaveDataToDataSet,
 // reads the new rows back and compares them with the source, and commits only when they agree.
 // On any failure the transaction is rolled back, so the table is as it was; a database file that
-// the write created is removed again.
+// the write created is removed again. Into PostgreSQL the records go by one `COPY … FROM STDIN`
+// (TPgCopy) rather than row by row; a server that goes away meanwhile fails the write, and the
+// server drops the transaction.
 //
-// What it relies on: SQLite through kivo/rtl/sqlite (TSQLiteConnection, TSQLiteQuery) and the
-// database library (TDBDDReader, SaveDataToDataSet, TKivoMultiDBDD).
+// What it relies on: SQLite through kivo/rtl/sqlite (TSQLiteConnection, TSQLiteQuery), PostgreSQL
+// through kivo/rtl/postgres (TPgConnection, TPgQuery, TPgCopy) and the database library
+// (TDBDDReader, SaveDataToDataSet, TKivoMultiDBDD).
 // Ownership: the components are owned by the caller's owner or by the objects here; the reader
 // of a TDatabaseSource refers to its query.
 #pragma once
@@ -49,14 +63,12 @@ namespace kivo {
 class TDataSet;
 class TDBDDReader;
 class TKivoMultiDBDD;
-class TSQLiteConnection;
-class TSQLiteQuery;
 }  // namespace kivo
 
 namespace kivo::tool {
 
 // The schemes of database names, as a usage error lists them.
-inline const std::vector<std::string> kDatabaseSchemes = {"sqlite"};
+inline const std::vector<std::string> kDatabaseSchemes = {"sqlite", "postgresql", "postgres", "pg"};
 // The table a dictionary is read from and written to without --table.
 inline constexpr const char* kDefaultTable = "dictionary";
 
@@ -84,9 +96,11 @@ inline constexpr const char* SRowsReadBack =
 
 // A database named on the command line.
 struct TDatabaseEndpoint {
-  std::string scheme;    // one of kDatabaseSchemes, in lower case
-  std::string location;  // what follows "scheme:": the database file for "sqlite"
-  std::string given;     // the name as given, for messages
+  std::string scheme;  // one of kDatabaseSchemes, in lower case
+  // The database file for "sqlite"; libpq's connection string for the others: the whole URI,
+  // or what follows "pg:".
+  std::string location;
+  std::string given;  // the name as given, for messages
 };
 
 // What is read from a database: a table, or the rows of a query when `query` is not empty.
@@ -110,20 +124,20 @@ std::string ChooseDictionarySource(const CommandLine& line, const std::string& n
 // `name` quoted as an SQL identifier: "dict", "my ""table""".
 std::string QuotedIdentifier(const std::string& name);
 
-// Opens the database of `endpoint` as a connection owned by `owner`. A database that must exist
-// and does not is not created; it is opened to be read, and its connection refuses to write
-// (PRAGMA query_only) until WriteDatabase borrows it.
+// Opens the database of `endpoint` as a connection owned by `owner` (a TSQLiteConnection or a
+// TPgConnection). A database that must exist and does not is not created; it is opened to be
+// read, and its connection refuses to write (PRAGMA query_only, default_transaction_read_only)
+// until WriteDatabase borrows it.
 // Throws: EDatabaseError SDatabaseNotFound; the connection's errors ("Cannot open database
-// "x.db": file is not a database").
-TSQLiteConnection* OpenConnection(TComponent& owner, const TDatabaseEndpoint& endpoint,
-                                  bool must_exist);
+// "x.db": file is not a database", "Cannot connect to …").
+TComponent* OpenConnection(TComponent& owner, const TDatabaseEndpoint& endpoint, bool must_exist);
 
 // Opens a unidirectional query owned by `owner` on `connection` over `selection`: the table's
 // rows in insertion order, or the query's. The errors name the database.
-// Throws: Exception SNoSuchTable; the query's errors (SQLite's message and the statement, a value
-// that does not fit its field) with the database's name.
-TSQLiteQuery* OpenSelection(TComponent& owner, TSQLiteConnection& connection,
-                            const TDatabaseEndpoint& endpoint, const TDatabaseSelection& selection);
+// Throws: Exception SNoSuchTable; the query's errors (the database's message and the statement, a
+// value that does not fit its field) with the database's name.
+TDataSet* OpenSelection(TComponent& owner, TComponent& connection,
+                        const TDatabaseEndpoint& endpoint, const TDatabaseSelection& selection);
 
 // The records of a table or a query, open for reading.
 class TDatabaseSource {
@@ -138,7 +152,7 @@ class TDatabaseSource {
   // The records, read through a TDBDDReader over the query.
   IDataRead& Records();
   TDataSet& DataSet();
-  TSQLiteConnection& Connection() { return *connection_; }
+  TComponent& Connection() { return *connection_; }
   const TDatabaseEndpoint& Endpoint() const { return endpoint_; }
   const TDatabaseSelection& Selection() const { return selection_; }
 
@@ -146,8 +160,8 @@ class TDatabaseSource {
   TDatabaseEndpoint endpoint_;
   TDatabaseSelection selection_;
   std::unique_ptr<TComponent> owner_;  // owns the connection and the query
-  TSQLiteConnection* connection_;      // owned by owner_
-  TSQLiteQuery* query_;                // owned by owner_
+  TComponent* connection_;             // owned by owner_
+  TDataSet* query_;                    // owned by owner_
   std::unique_ptr<TDBDDReader> reader_;
 };
 
@@ -170,14 +184,14 @@ enum class TExistingRows { kRefuse, kAppend, kReplace };
 
 // Writes the records of `source` (named `source_name` in messages) into `table` of `endpoint`, all
 // or nothing (see the top). A table that does not exist is created with one TEXT column per field
-// of the source, named as the source names it, and an index on DDKey, CodePage, SeqNo (those of
-// them it has). Null values are stored as NULL, every other value as its bytes. `reading`, when
-// the source is read from a database, lends its connection when it is the same database file.
-// Throws: Exception STableHasRows (kRefuse on a table with rows); SReadWhileWriting when
-// `reading` reads the same table; SRowReadsBack, SRowsReadBack when the table would not give
-// back what went in (a column whose type changes a value); EDatabaseError of SQLite and of
-// SaveDataToDataSet (a constraint, a missing column, a locked database), naming the database.
-// The table and the database are then as they were.
+// of the source, named as the source names it (after "kivo_row" in PostgreSQL), and an index on
+// DDKey, CodePage, SeqNo (those of them it has). Null values are stored as NULL, every other value
+// as its bytes. `reading`, when the source is read from a database, lends its connection when it is
+// the same database file. Throws: Exception STableHasRows (kRefuse on a table with rows);
+// SReadWhileWriting when `reading` reads the same table; SRowReadsBack, SRowsReadBack when the
+// table would not give back what went in (a column whose type changes a value); EDatabaseError of
+// SQLite and of SaveDataToDataSet (a constraint, a missing column, a locked database), naming the
+// database. The table and the database are then as they were.
 void WriteDatabase(IDataRead& source, const std::string& source_name,
                    const TDatabaseEndpoint& endpoint, const std::string& table,
                    TExistingRows existing, const TProgressProc& progress,

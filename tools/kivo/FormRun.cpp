@@ -67,7 +67,9 @@ std::string ParseDictionary(const std::string& value, TDictionaryFile& file, std
   if (std::string error = ParseEndpoint(given, file.database); !error.empty()) return error;
   file.given = given;
   if (file.database) {
-    file.database->location = fs::absolute(file.database->location).string();
+    // A database file is named absolutely; a PostgreSQL connection string stays as it is.
+    if (file.database->scheme == "sqlite")
+      file.database->location = fs::absolute(file.database->location).string();
     if (equals == std::string::npos || equals == 0)
       file.name = fs::path(file.database->location).stem().string();
     file.file_name = file.database->location;

@@ -553,7 +553,8 @@ TEST_F(Database, ErrorsAreOneLineNamingTheTableOrTheFile) {
       {"an unknown scheme",
        {"lookup", "xyz:words", "File"},
        2,
-       "kivo: unknown database scheme \"xyz\" in \"xyz:words\" (known: sqlite); a file of that "
+       "kivo: unknown database scheme \"xyz\" in \"xyz:words\" (known: sqlite, postgresql, "
+       "postgres, pg); a file of that "
        "name does not exist\nTry 'kivo lookup --help'.\n"},
       {"no file after the scheme",
        {"convert", "{dir}/example.ktc", "sqlite:"},
