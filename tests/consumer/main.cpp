@@ -18,6 +18,7 @@
 #include "kivo/rtl/Component.h"
 #include "kivo/rtl/dbcontrols/DBControlClasses.h"
 #include "kivo/rtl/formfile/FormFile.h"
+#include "kivo/rtl/postgres/PostgresClasses.h"
 #include "kivo/rtl/sqlite/SQLiteClasses.h"
 
 namespace {
@@ -139,6 +140,7 @@ int main() {
 
   kivo::UnRegisterKeptTexts();
   kivo::RegisterSQLiteClasses();
+  kivo::RegisterPgClasses();
 
   // The dataset and database grid classes, registered by their layer: a form with a table, a
   // data source and a grid reads (the table opens) and writes back the same.
