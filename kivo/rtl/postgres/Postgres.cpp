@@ -831,10 +831,16 @@ void TPgQuery::InternalOpen() {
   OnFailure undo([this] { InternalClose(); });
   PGconn* conn = connection_->conn_.get();
   if (unidirectional_) {
-    // The count first: once the rows stream, the connection can run nothing else.
-    TOwnedResult counted(connection_->Run(
-        "SELECT count(*) FROM (" + std::string(Trim(sql)) + "\n) AS kivo_count", params_));
+    // The count and the size first: once the rows stream, the connection can run nothing else.
+    // pg_column_size of a row is its bytes as the server stores it, its values' lengths and a
+    // header of about 24 bytes: at least its text columns' bytes (unless the server compressed a
+    // long value); the line break keeps a closing "--" comment from hiding the parenthesis.
+    TOwnedResult counted(
+        connection_->Run("SELECT count(*), sum(pg_column_size(kivo_count.*)) FROM (" +
+                             std::string(Trim(sql)) + "\n) AS kivo_count",
+                         params_));
     count_ = std::atoll(PQgetvalue(counted.get(), 0, 0));
+    size_ = std::max<int64_t>(0, std::atoll(PQgetvalue(counted.get(), 0, 1)));
     StartStream();
     // The first result tells the columns, also when it is the end of an empty result.
     const bool has_row = FetchStreamed();
@@ -890,6 +896,7 @@ void TPgQuery::InternalClose() {
   fresh_ = false;
   position_ = 0;
   count_ = -1;
+  size_ = 0;
   rows_.clear();
   current_ = -1;
 }
@@ -945,6 +952,23 @@ int TPgQuery::GetRecordCount() const {
     return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(rows_.size()), kMax));
   }
   return static_cast<int>(std::min(count_, kMax));
+}
+
+int64_t TPgQuery::GetDataSize() const {
+  int64_t bytes = 0;
+  if (!unidirectional_) {
+    for (const std::vector<TFieldData>& row : rows_) {
+      for (const TFieldData& value : row) {
+        if (const auto* text = std::get_if<std::string>(&value)) {
+          bytes += static_cast<int64_t>(text->size());
+        } else if (!std::holds_alternative<std::monostate>(value)) {
+          bytes += 24;  // "-9223372036854775808", "2.2250738585072014e-308"
+        }
+      }
+    }
+    return bytes;
+  }
+  return std::min(size_, std::max<int64_t>(count_, 0) * kMaxRowBytes);
 }
 
 int TPgQuery::GetRecNo() const {

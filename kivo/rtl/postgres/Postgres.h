@@ -34,11 +34,11 @@
 // mode), so a large table is never held whole in client memory; First runs the statement again
 // (unless the query still stands on its first row), after reading and dropping what is left of
 // the rows before.
-// Its RecordCount is `SELECT count(*) FROM (<sql>)`, run when the query opens, before the pass
-// starts (while the rows stream, the connection can run no other statement). A unidirectional
-// query is read-only, and while its rows stream its connection refuses other statements with
-// "Connection X is busy with the rows of query Y"; the stream ends at the last row, at Close, or
-// at a First that runs the statement again.
+// Its RecordCount and DataSize come from `SELECT count(*), sum(pg_column_size(…)) FROM (<sql>)`,
+// run when the query opens, before the pass starts (while the rows stream, the connection can run
+// no other statement). A unidirectional query is read-only, and while its rows stream its
+// connection refuses other statements with "Connection X is busy with the rows of query Y"; the
+// stream ends at the last row, at Close, or at a First that runs the statement again.
 //
 // Editing. A buffered query is editable when every column of its result is a column of one and
 // the same table (libpq's PQftable and PQftablecol, from the statement's description: a view, a
@@ -275,6 +275,9 @@ class TPgCopy {
 class TPgQuery : public TDataSet {
   KIVO_CLASS(TPgQuery, TDataSet)
 
+  // The most bytes a row counts for in the DataSize of a unidirectional query.
+  static constexpr int64_t kMaxRowBytes = 1024;
+
   explicit TPgQuery(TComponent* owner);
   // Closes the query and leaves its connection.
   ~TPgQuery() override;
@@ -313,6 +316,11 @@ class TPgQuery : public TDataSet {
   bool InternalNext() override;
   int GetRecordCount() const override;
   int GetRecNo() const override;
+  // Buffered: the bytes of the rows held, numbers and Booleans counted as their longest text.
+  // Unidirectional: the bytes the server stores the rows in (pg_column_size of each, summed with
+  // the count at Open), at most kMaxRowBytes a row, so that a few huge values do not make a
+  // consumer reserve far more than most rows take; 0 for no rows.
+  int64_t GetDataSize() const override;
   bool GetCanModify() const override;
   void InternalPost() override;
 
@@ -372,6 +380,7 @@ class TPgQuery : public TDataSet {
   TResult single_;                // unidirectional: the result holding the current row
   int64_t position_ = 0;          // unidirectional: rows delivered since the last run
   int64_t count_ = -1;            // unidirectional: RecordCount, read at Open
+  int64_t size_ = 0;              // unidirectional: the rows' stored bytes, read with the count
   std::vector<std::vector<TFieldData>> rows_;  // buffered
   std::vector<std::vector<TFieldData>> keys_;  // buffered and editable: each row's key as read
   int64_t current_ = -1;  // buffered: the index of the current row, -1 when none

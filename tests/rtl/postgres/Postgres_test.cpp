@@ -158,6 +158,13 @@ TEST_F(PgTest, BothModesReadTheSameRowsAndCountThem) {
     query->Params() = {"1252"s};
     query->Open();
     EXPECT_EQ(query->RecordCount(), 3);
+    // The values take 28 bytes as text; the server's row sizes add a header to each row.
+    if (unidirectional) {
+      EXPECT_GE(query->DataSize(), 28);
+      EXPECT_LE(query->DataSize(), 3 * TPgQuery::kMaxRowBytes);
+    } else {
+      EXPECT_EQ(query->DataSize(), 28);
+    }
     for (int pass = 0; pass < 2; ++pass) {  // First runs the statement again
       std::string seen;
       for (query->First(); !query->Eof(); query->Next()) {
@@ -179,9 +186,16 @@ TEST_F(PgTest, BothModesReadTheSameRowsAndCountThem) {
     empty->Open();
     EXPECT_TRUE(empty->Eof());
     EXPECT_EQ(empty->RecordCount(), 0);
+    EXPECT_EQ(empty->DataSize(), 0);
     EXPECT_EQ(empty->FieldCount(), 1);
     delete empty;
   }
+  // A row of a few kilobytes counts for kMaxRowBytes only in a unidirectional query's size.
+  TPgQuery* wide =
+      Query("SELECT string_agg(md5(i::text), '') FROM generate_series(1, 200) i", true, "Wide");
+  wide->Open();
+  EXPECT_EQ(wide->DataSize(), TPgQuery::kMaxRowBytes);
+  delete wide;
   TPgQuery* update = Query("UPDATE dict SET SeqNo = '1'", false, "Update");
   EXPECT_TRUE(Raises<EDatabaseError>(
       [&] { update->Open(); },
