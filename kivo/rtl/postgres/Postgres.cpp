@@ -598,6 +598,7 @@ void TPgQuery::DeclareFields(const pg_result* result) {
     TColumn column;
     int size = 0;
     column.type = TypeOfColumn(PQftype(result, i), PQfmod(result, i), size);
+    column.bytea = PQftype(result, i) == kByteaOid;
     const std::string name = PQfname(result, i);
     std::string field_name = name;
     for (int n = 1; FindField(field_name) != nullptr; ++n)
@@ -695,19 +696,20 @@ std::string TPgQuery::FindUpdateTable(const pg_result* description, const std::s
 
 void TPgQuery::ReadValueInto(const pg_result* result, int index, int column, int field, int64_t row,
                              TFieldData& out) const {
-  if (PQgetisnull(result, index, column) != 0) {
+  // libpq gives a null value as "" of length 0: only an empty value needs asking which it is.
+  const auto length = static_cast<size_t>(PQgetlength(result, index, column));
+  if (length == 0 && PQgetisnull(result, index, column) != 0) {
     out = std::monostate{};
     return;
   }
   const char* text = PQgetvalue(result, index, column);
-  const auto length = static_cast<size_t>(PQgetlength(result, index, column));
   if (field < 0) {
     // A hidden key: its text is what a parameter gives back to the server.
     out = std::string(text, length);
     return;
   }
   const TColumn& info = columns_[static_cast<size_t>(field)];
-  if (PQftype(result, column) == kByteaOid) {
+  if (info.bytea) {
     size_t size = 0;
     unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
     if (bytes == nullptr) throw EDatabaseError("out of memory decoding a bytea value");

@@ -335,6 +335,7 @@ class TPgQuery : public TDataSet {
   struct TColumn {
     std::string origin;  // the table's column name; empty for an expression
     TFieldType type = ftString;
+    bool bytea = false;  // the server's escaped bytes, decoded as read
   };
 
   std::string SQLText() const;

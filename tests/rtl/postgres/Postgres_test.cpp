@@ -277,13 +277,22 @@ TEST_F(PgTest, ColumnTypesChooseTheFieldClassesAndValues) {
       EXPECT_EQ(field->AsString(), c.text);
     }
   }
-  // NULL of every class, and a second column of one name.
-  std::unique_ptr<TPgQuery> nulls(Query(
-      "SELECT NULL::int AS a, NULL::bytea AS a, NULL::bool AS b, NULL::text AS c", false, ""));
-  nulls->Open();
-  ASSERT_EQ(nulls->FieldCount(), 4);
-  EXPECT_EQ(nulls->Fields().Fields(1)->FieldName(), "a_1");
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(nulls->Fields().Fields(i)->IsNull()) << i;
+  // NULL of every class beside empty values, which are not NULL, and a second column of one name.
+  for (bool unidirectional : {false, true}) {
+    SCOPED_TRACE(unidirectional ? "unidirectional" : "buffered");
+    std::unique_ptr<TPgQuery> nulls(
+        Query("SELECT NULL::int AS a, NULL::bytea AS a, NULL::bool AS b, NULL::text AS c,"
+              " ''::text AS d, ''::bytea AS e",
+              unidirectional, ""));
+    nulls->Open();
+    ASSERT_EQ(nulls->FieldCount(), 6);
+    EXPECT_EQ(nulls->Fields().Fields(1)->FieldName(), "a_1");
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(nulls->Fields().Fields(i)->IsNull()) << i;
+    for (int i = 4; i < 6; ++i) {
+      EXPECT_FALSE(nulls->Fields().Fields(i)->IsNull()) << i;
+      EXPECT_EQ(nulls->Fields().Fields(i)->AsString(), "") << i;
+    }
+  }
 }
 
 // --- Writing
