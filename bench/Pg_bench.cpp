@@ -5,8 +5,8 @@
 //                         value of every row into a new std::string (PQgetvalue, PQgetlength)
 //   UnidirectionalQuery   opens a unidirectional TPgQuery on it, First/Next over every row,
 //                         AsString of each of the four fields
-//   DictionaryFromQuery   TKivoMultiDBDD over that query: Open (the count, then the rows),
-//                         LoadDictionaryData, Close
+//   DictionaryFromQuery   TKivoMultiDBDD over that query: Open (the count and the rows' size,
+//                         then the rows), LoadDictionaryData, Close
 //
 // The server is the one of libpq's environment (PGHOST, …; scripts/pg.sh starts one); without
 // PGHOST every benchmark is skipped with a message. The table lives in a schema of its own,
