@@ -219,6 +219,7 @@ using TDefaultTitles = std::map<const TColumnTitle*, std::string>;
 void CollectDefaultTitles(const TComponent& owner, TDefaultTitles& titles) {
   for (int i = 0; i < owner.ComponentCount(); ++i) {
     const TComponent* component = owner.Components(i);
+    if (component == nullptr) continue;
     if (const auto* grid = As<TCustomDBGrid>(component)) {
       for (int j = 0; j < grid->Columns()->Count(); ++j) {
         const TColumnTitle* title = grid->Columns()->GetColumn(j)->Title();
