@@ -246,6 +246,7 @@ void WriteInTransaction(IDataRead& source, const std::string& source_name,
     TSQLiteQuery target(nullptr);
     target.SetConnection(&connection);
     target.SQL()->SetText("SELECT * FROM " + quoted + " WHERE 0");  // no row is loaded
+    target.SetKeepPostedRows(false);  // an append-only writer: memory stays flat in the rows
     target.Open();
     // SaveDataToDataSet writes a null value as the empty text; the row is mended before it is
     // stored, while the source stands on the record it came from.

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "kivo/rtl/Stream.h"
 #include "kivo/rtl/controls/ActnList.h"
 #include "kivo/rtl/db/DB.h"
+#include "kivo/rtl/dbcontrols/DBGrids.h"
 #include "kivo/rtl/formfile/FormFile.h"
 #include "kivo/rtl/formfile/FormPatch.h"
 #include "tools/kivo/Commands.h"
@@ -175,9 +178,14 @@ std::string ChangeLine(const TFormText& where, const std::string& old_text,
          "\n";
 }
 
+// The key of a text in the maps below: its object's path and its property.
+std::string TextKey(const TFormText& text) { return text.object + '\n' + text.property; }
+
 // One line per string value that differs between `before` and `after`, in the order of
-// `before`, then the values that only `after` has. A value that one side lacks counts as empty.
-std::string ListChanges(const TFormObject& before, const TFormObject& after) {
+// `before`, then the values that only `after` has. A value that one side lacks counts as empty,
+// unless `shown` (by TextKey) holds what the form showed for it before.
+std::string ListChanges(const TFormObject& before, const TFormObject& after,
+                        const std::map<std::string, std::string>& shown = {}) {
   std::vector<TFormText> old_texts, new_texts;
   CollectObject(before, "", 0, old_texts);
   CollectObject(after, "", 0, new_texts);
@@ -192,10 +200,83 @@ std::string ListChanges(const TFormObject& before, const TFormObject& after) {
     const std::string& now = it == new_by_key.end() ? std::string() : it->second->text;
     if (now != text.text) lines += ChangeLine(text, text.text, now);
   }
-  for (const TFormText& text : new_texts)
-    if (!old_by_key.contains(key(text)) && !text.text.empty())
-      lines += ChangeLine(text, "", text.text);
+  for (const TFormText& text : new_texts) {
+    if (old_by_key.contains(key(text)) || text.text.empty()) continue;
+    const auto it = shown.find(TextKey(text));
+    const std::string& was = it == shown.end() ? std::string() : it->second;
+    if (was != text.text) lines += ChangeLine(text, was, text.text);
+  }
   return lines;
+}
+
+// --- What the grids showed before the walk
+
+// The captions that grid column titles showed before the walk while no caption of their own was
+// stored (the default: the field's display label, or the column's field name), by title. The walk
+// stores a translated caption in their place, which the form before it did not hold.
+using TDefaultTitles = std::map<const TColumnTitle*, std::string>;
+
+void CollectDefaultTitles(const TComponent& owner, TDefaultTitles& titles) {
+  for (int i = 0; i < owner.ComponentCount(); ++i) {
+    const TComponent* component = owner.Components(i);
+    if (component == nullptr) continue;
+    if (const auto* grid = As<TCustomDBGrid>(component)) {
+      for (int j = 0; j < grid->Columns()->Count(); ++j) {
+        const TColumnTitle* title = grid->Columns()->GetColumn(j)->Title();
+        if (!title->IsCaptionStored()) titles.emplace(title, title->Caption());
+      }
+    }
+    CollectDefaultTitles(*component, titles);
+  }
+}
+
+// The component of `root` at `path` (ListChanges' PATH): each name after the root's is looked up
+// among the components of the nearest one on the way that owns components (the root, a frame).
+// Null when a name is not found or the path has an unnamed object.
+const TComponent* ComponentAt(const TComponent& root, std::string_view path) {
+  const TComponent* scope = &root;
+  const TComponent* found = &root;
+  size_t dot = path.find('.');
+  while (dot != std::string_view::npos) {
+    const size_t next = path.find('.', dot + 1);
+    const std::string_view name = path.substr(dot + 1, next - dot - 1);
+    found = scope->FindComponent(name);
+    if (found == nullptr) return nullptr;
+    if (found->ComponentCount() > 0) scope = found;
+    dot = next;
+  }
+  return found;
+}
+
+// What `after` holds beyond `before` that the form showed otherwise before the walk, by TextKey:
+// the grid column titles that showed their default, found in `root` through `titles`.
+std::map<std::string, std::string> ShownBeforeWalk(const TFormObject& before,
+                                                   const TFormObject& after, const TComponent& root,
+                                                   const TDefaultTitles& titles) {
+  std::map<std::string, std::string> shown;
+  if (titles.empty()) return shown;
+  std::vector<TFormText> old_texts, new_texts;
+  CollectObject(before, "", 0, old_texts);
+  CollectObject(after, "", 0, new_texts);
+  std::set<std::string> had;
+  for (const TFormText& text : old_texts) had.insert(TextKey(text));
+  constexpr std::string_view kPrefix = "Columns[", kSuffix = "].Title.Caption";
+  for (const TFormText& text : new_texts) {
+    const std::string_view property = text.property;
+    if (had.contains(TextKey(text)) || !property.starts_with(kPrefix) ||
+        !property.ends_with(kSuffix))
+      continue;
+    const std::string_view digits =
+        property.substr(kPrefix.size(), property.size() - kPrefix.size() - kSuffix.size());
+    int index = -1;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    if (error != std::errc() || end != digits.data() + digits.size()) continue;
+    const auto* grid = As<TCustomDBGrid>(ComponentAt(root, text.object));
+    if (grid == nullptr || index < 0 || index >= grid->Columns()->Count()) continue;
+    const auto it = titles.find(grid->Columns()->GetColumn(index)->Title());
+    if (it != titles.end()) shown.emplace(TextKey(text), it->second);
+  }
+  return shown;
 }
 
 // The changes that make the strings of `before` those of `after`, for PatchFormText: the values
@@ -611,6 +692,7 @@ int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream&
     const bool need_changes = request.list || !request.normalize;
     std::optional<TFormObject> before;  // the form before the walk
     std::optional<TTranslationUse> walk;
+    TDefaultTitles default_titles;  // for --list, of a form that does not translate itself
     if (!request.use.empty() || !translated_itself) {
       if (request.use.empty() && request.dictionaries.empty())
         return UsageError(err, "translate", FormatMessage(SNothingTranslates, {request.form}));
@@ -620,6 +702,7 @@ int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream&
       if (dictionary == nullptr)
         return UsageError(err, "translate", FormatMessage(SNoDictionaryNamed, {name}));
       if ((need_changes && !translated_itself) || check) before = WriteFormObject(*root);
+      if (request.list && !translated_itself) CollectDefaultTitles(*root, default_titles);
       try {
         names.Run([&] { WalkWholeForm(*dictionary, *root, request.code_page, request.seq_no); });
       } catch (const std::bad_alloc&) {
@@ -647,7 +730,9 @@ int Translate(const TTranslateRequest& request, std::ostream& out, std::ostream&
         options.kept = nullptr;  // told once
         before = Untranslated(text, options);
       }
-      changes = ListChanges(*before, *after);
+      changes = ListChanges(*before, *after,
+                            root ? ShownBeforeWalk(*before, *after, *root, default_titles)
+                                 : std::map<std::string, std::string>());
     }
     if (request.list) {
       result = changes;

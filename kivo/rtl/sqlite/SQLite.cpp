@@ -903,7 +903,9 @@ int TSQLiteQuery::GetRecordCount() const {
 
 int TSQLiteQuery::GetRecNo() const {
   constexpr int64_t kMax = std::numeric_limits<int>::max();
-  return static_cast<int>(std::min(unidirectional_ ? position_ : current_ + 1, kMax));
+  if (unidirectional_) return static_cast<int>(std::min(position_, kMax));
+  if (current_ >= static_cast<int64_t>(rows_.size())) return 0;  // an appended row not kept
+  return static_cast<int>(std::min(current_ + 1, kMax));
 }
 
 int64_t TSQLiteQuery::GetDataSize() const {
@@ -938,6 +940,12 @@ int64_t TSQLiteQuery::GetDataSize() const {
 }
 
 bool TSQLiteQuery::GetCanModify() const { return !unidirectional_ && !update_table_.empty(); }
+
+void TSQLiteQuery::InternalEdit() {
+  if (!unidirectional_ && current_ >= static_cast<int64_t>(rows_.size())) {
+    throw EDatabaseError(FormatMessage(SSQLiteRowNotKept, {Name()}));
+  }
+}
 
 bool TSQLiteQuery::ReadStored(int64_t rowid, int64_t row, std::vector<TFieldData>& values) {
   sqlite3* db = connection_->Handle();
@@ -1123,7 +1131,9 @@ void TSQLiteQuery::InternalPost() {
       std::holds_alternative<std::monostate>(Buffer()[static_cast<size_t>(rowid_field_)])) {
     Buffer()[static_cast<size_t>(rowid_field_)] = rowid;
   }
-  if (inserting) {
+  if (inserting && !keep_posted_rows_) {
+    current_ = static_cast<int64_t>(rows_.size());  // shown until the cursor moves, not kept
+  } else if (inserting) {
     rows_.push_back(Buffer());
     rowids_.push_back(rowid);
     current_ = static_cast<int64_t>(rows_.size()) - 1;
@@ -1138,6 +1148,8 @@ KIVO_DESCRIBE_CLASS(TSQLiteQuery) {
   b.StringList("SQL", &TSQLiteQuery::SQL, &TSQLiteQuery::SetSQL);
   b.Boolean("Unidirectional", &TSQLiteQuery::Unidirectional, &TSQLiteQuery::SetUnidirectional)
       .Default(false);
+  b.Boolean("KeepPostedRows", &TSQLiteQuery::KeepPostedRows, &TSQLiteQuery::SetKeepPostedRows)
+      .Default(true);
 }
 
 }  // namespace kivo

@@ -151,6 +151,8 @@ inline constexpr const char* SSQLiteBadValue =
 inline constexpr const char* SSQLiteParamNotFound = "Parameter '%s' not found (in \"%s\")";
 inline constexpr const char* SSQLiteParamRange =
     "Parameter %s out of range: the statement has %s (in \"%s\")";
+inline constexpr const char* SSQLiteRowNotKept =
+    "Query %s: the row appended last is not kept (KeepPostedRows is false)";
 inline constexpr const char* SSQLiteScriptParams = "Parameters need a single statement (in \"%s\")";
 
 // A value to bind to a parameter of a statement. Text binds as TEXT and `blob` as BLOB, each with
@@ -260,6 +262,16 @@ class TSQLiteQuery : public TDataSet {
   // it is open".
   bool Unidirectional() const { return unidirectional_; }
   void SetUnidirectional(bool unidirectional);
+  // Whether a buffered query keeps the rows it appends. Published; default true. When false the
+  // query is an append-only writer: a row appended and posted is inserted and then shows as the
+  // current row (with what the table stored) until the cursor moves, but joins no row list, so
+  // that a run of a million Appends holds one row in memory. Meanwhile RecordCount and DataSize
+  // count only the rows read at Open (and those appended while it was true), RecNo is 0, Next
+  // finds Eof, First goes back to the rows read, and Edit of the unkept row raises
+  // EDatabaseError "Query X: the row appended last is not kept (KeepPostedRows is false)". Rows
+  // read at Open stay editable. Changing it while open affects the Posts that follow.
+  bool KeepPostedRows() const { return keep_posted_rows_; }
+  void SetKeepPostedRows(bool keep) { keep_posted_rows_ = keep; }
 
   // Values for the statement's parameters, bound each time it runs. Throws at Open:
   // EDatabaseError "Parameter ':x' not found (in …)"; "Parameter 3 out of range: the statement has
@@ -291,6 +303,8 @@ class TSQLiteQuery : public TDataSet {
   // SQLite cannot tell.
   int64_t GetDataSize() const override;
   bool GetCanModify() const override;
+  // Throws: EDatabaseError when the current row is an appended row that was not kept.
+  void InternalEdit() override;
   void InternalPost() override;
 
  private:
@@ -342,6 +356,7 @@ class TSQLiteQuery : public TDataSet {
   std::unique_ptr<TStringList> sql_;
   TSQLiteConnection* connection_ = nullptr;  // Not owned; cleared by Notification.
   bool unidirectional_ = false;
+  bool keep_posted_rows_ = true;
   std::vector<TSQLiteParam> params_;
 
   // While open.
@@ -383,7 +398,9 @@ class TSQLiteQuery : public TDataSet {
   // Buffered.
   std::vector<std::vector<TFieldData>> rows_;
   std::vector<int64_t> rowids_;
-  int64_t current_ = -1;  // the index of the current row, -1 when none
+  // The index of the current row, -1 when none; rows_.size() when it is an appended row that
+  // was not kept.
+  int64_t current_ = -1;
 };
 
 }  // namespace kivo

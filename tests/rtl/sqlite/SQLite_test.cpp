@@ -493,6 +493,72 @@ TEST_F(SQLiteTest, EditAppendAndCancelReachTheTable) {
   EXPECT_EQ(Rows("SELECT Id, Name FROM items"), "1|pen;10|ink;");
 }
 
+// Without KeepPostedRows the query writes appended rows and forgets them: the row posted shows
+// until the cursor moves, the rows read at Open stay browsable and editable, and nothing reaches
+// beyond the row list.
+TEST_F(SQLiteTest, AQueryThatKeepsNoPostedRowsOnlyAppends) {
+  db_->Execute(kDictTable);
+  db_->Execute("CREATE TABLE items(Id INTEGER PRIMARY KEY, Name TEXT, Qty INTEGER DEFAULT 7)");
+  TSQLiteQuery* query = Query("SELECT * FROM dict ORDER BY DDKey");
+  query->SetKeepPostedRows(false);
+  query->Open();
+  query->Next();  // "&Open": the rows read at Open are kept as ever
+  for (const char* key : {"&Save", "&Close"}) {
+    query->Append();
+    query->FieldByName("DDKey")->SetAsString(key);
+    query->Post();
+    EXPECT_EQ(query->FieldByName("DDKey")->AsString(), key);
+    EXPECT_EQ(query->RecordCount(), 3);
+    EXPECT_EQ(query->RecNo(), 0);
+    EXPECT_FALSE(query->Eof());
+  }
+  EXPECT_EQ(Rows("SELECT DDKey FROM dict ORDER BY rowid"), "&File;&Open;Exit;&Save;&Close;");
+  EXPECT_TRUE(Raises<EDatabaseError>(
+      [&] { query->Edit(); },
+      "Query Query: the row appended last is not kept (KeepPostedRows is false)"));
+  EXPECT_EQ(query->State(), dsBrowse);
+  query->Next();
+  EXPECT_TRUE(query->Eof());
+  EXPECT_EQ(query->FieldByName("DDKey")->AsString(), "&Close");
+  // A failed Post (the key is taken) stores nothing and leaves the row being appended.
+  query->Append();
+  query->FieldByName("DDKey")->SetAsString("&Save");
+  EXPECT_TRUE(Raises<EDatabaseError>([&] { query->Post(); },
+                                     "UNIQUE constraint failed: dict.DDKey (in \"INSERT INTO "
+                                     "\"main\".\"dict\" (\"DDKey\") VALUES (?)\")"));
+  EXPECT_EQ(query->State(), dsInsert);
+  query->Cancel();
+  EXPECT_EQ(query->FieldByName("DDKey")->AsString(), "&Close");
+
+  query->First();
+  EXPECT_EQ(query->RecNo(), 1);
+  query->Edit();
+  query->FieldByName("DisplayValue")->SetAsString("&Datei!");
+  query->Post();
+  EXPECT_EQ(Rows("SELECT DisplayValue FROM dict WHERE DDKey = '&File'"), "&Datei!;");
+  EXPECT_EQ(query->RecordCount(), 3);
+
+  // The appended row still shows what the table stored; turned on again, rows are kept.
+  TSQLiteQuery* items = Query("SELECT * FROM items", false, "Items");
+  items->SetKeepPostedRows(false);
+  items->Open();
+  items->Append();
+  items->FieldByName("Name")->SetAsString("pen");
+  items->Post();
+  EXPECT_EQ(items->FieldByName("Id")->AsInteger(), 1);
+  EXPECT_EQ(items->FieldByName("Qty")->AsInteger(), 7);
+  EXPECT_EQ(items->RecordCount(), 0);
+  items->SetKeepPostedRows(true);
+  items->Append();
+  items->FieldByName("Name")->SetAsString("ink");
+  items->Post();
+  EXPECT_EQ(items->RecordCount(), 1);
+  EXPECT_EQ(items->RecNo(), 1);
+  items->First();
+  EXPECT_EQ(items->FieldByName("Name")->AsString(), "ink");
+  EXPECT_EQ(Rows("SELECT Id, Name, Qty FROM items"), "1|pen|7;2|ink|7;");
+}
+
 // An appended row shows what the table stored, whether the table can change it (a default, an
 // assigned key, an affinity, a trigger, a generated column) or not, for every Post of a run, also
 // after the schema changed between two of them.
@@ -755,6 +821,12 @@ TEST(SQLiteForm, ConnectionAndQueryOpenOnceTheFormIsRead) {
     EXPECT_EQ(written.find("BusyTimeout"), std::string::npos) << written;
     EXPECT_EQ(written.find("Unidirectional"), std::string::npos) << written;
     EXPECT_EQ(WriteForm(*ReadForm(written, options)), written);
+    EXPECT_EQ(written.find("KeepPostedRows"), std::string::npos) << written;
+    dataset->SetKeepPostedRows(false);
+    const std::string writer = WriteForm(*module);
+    EXPECT_NE(writer.find("    KeepPostedRows = False\n"), std::string::npos) << writer;
+    EXPECT_FALSE(
+        As<TSQLiteQuery>(ReadForm(writer, options)->FindComponent("Query"))->KeepPostedRows());
   }
   fs::remove_all(pattern);
 }

@@ -378,6 +378,14 @@ TEST_F(Database, AFormWithItsOwnDatabaseDictionaryAndGridIsTranslated) {
   }
   // Qty has no translation: its title keeps showing the field name and is not written.
   EXPECT_EQ(result.out.find("'Qty'\n        Title.Caption"), std::string::npos) << result.out;
+  // The listing shows the title that the grid showed, the field's display label, as the old text.
+  const RunResult list = Run(
+      {"translate", "{dir}/Shop.dfm", "--use", "Shop", "--codepage", "1252", "--strict", "--list"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out,
+            "ShopForm Caption: \"Stock\" -> \"Lager\"\n"
+            "ShopForm.Grid Columns[1].Title.Caption: \"Unit price\" -> \"Preis\"\n"
+            "ShopForm.Grid Columns[0].Title.Caption: \"Name\" -> \"Bezeichnung\"\n");
 }
 
 TEST_F(Database, ATableWithRowsIsRefusedUnlessAppendedToOrReplaced) {

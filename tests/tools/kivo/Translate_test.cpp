@@ -300,6 +300,50 @@ TEST_F(Translate, ListShowsPathPropertyAndQuotedTexts) {
   EXPECT_EQ(nothing.out, "");
 }
 
+// A grid column without a caption of its own shows a default one (here its field's name); when
+// the walk translates it, the listing shows that default as the old text, wherever the grid sits.
+TEST_F(Translate, ListShowsTheDefaultTitleOfAGridColumnItTranslated) {
+  WriteFile("Grids.dfm",
+            "object Grids: TForm\n"
+            "  object Top: TDBGrid\n"
+            "    Columns = <\n"
+            "      item\n"
+            "        FieldName = 'Price'\n"
+            "      end\n"
+            "      item\n"
+            "        FieldName = 'Qty'\n"
+            "        Title.Caption = 'Count'\n"
+            "      end\n"
+            "      item\n"
+            "        FieldName = 'Code'\n"
+            "      end>\n"
+            "  end\n"
+            "  object Panel: TPanel\n"
+            "    object Bottom: TDBGrid\n"
+            "      Columns = <\n"
+            "        item\n"
+            "          FieldName = 'Code'\n"
+            "        end\n"
+            "        item\n"
+            "          FieldName = 'Price'\n"
+            "        end>\n"
+            "    end\n"
+            "  end\n"
+            "end\n");
+  WriteFile("de.ktc",
+            "\"DDKey\",\"CodePage\",\"SeqNo\",\"DisplayValue\",\r\n"
+            "\"Price\",\"1252\",,\"Preis\",\r\n"
+            "\"Count\",\"1252\",,\"Anzahl\",\r\n");
+  const RunResult result = Run(
+      {"translate", "{dir}/Grids.dfm", "--dict", "{dir}/de.ktc", "--codepage", "1252", "--list"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "Grids.Top Columns[1].Title.Caption: \"Count\" -> \"Anzahl\"\n"
+            "Grids.Top Columns[0].Title.Caption: \"Price\" -> \"Preis\"\n"
+            "Grids.Panel.Bottom Columns[1].Title.Caption: \"Price\" -> \"Preis\"\n");
+}
+
 TEST_F(Translate, EveryWayOfNamingADictionaryGivesTheSameForm) {
   const RunResult reference =
       Run({"translate", "{dir}/MainForm.dfm", "--use", "German", "--codepage", "65001"});
