@@ -168,7 +168,11 @@ void TUiReader::Take(const pugi::xml_node& holder, const std::string& object,
         text.end = lt;
         break;
       } else if (rest.starts_with("<?")) {
-        j = lt + 2;
+        // A processing instruction runs to the first "?>", whatever it holds, as the parser reads
+        // it.
+        size_t end = xml_.find("?>", lt + 2);
+        if (end == std::string_view::npos) Fail(SUiSyntax, string, "<string> does not end");
+        j = end + 2;
       } else {
         pugi::xml_node inner = string.find_child(
             [](const pugi::xml_node& n) { return n.type() == pugi::node_element; });

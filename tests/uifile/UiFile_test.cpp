@@ -171,6 +171,21 @@ TEST(PatchUiTexts, ChangesOnlyThePatchedStrings) {
   EXPECT_EQ(outside_patched, outside_original);
 }
 
+TEST(PatchUiTexts, AProcessingInstructionInAStringRunsToItsOwnEnd) {
+  // The instruction holds what looks like the string's end tag: the string ends at the real one.
+  const std::string form =
+      "<ui version=\"4.0\"><widget class=\"QLabel\" name=\"l\"><property name=\"text\">"
+      "<string>a<?pi </string> ?>b</string></property></widget></ui>";
+  std::vector<TUiText> texts = ReadUiTexts(form, "pi.ui");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "ab");
+  EXPECT_EQ(form.substr(texts[0].end), "</string></property></widget></ui>");
+  std::string patched = PatchUiTexts(form, {{&texts[0], "c"}});
+  std::vector<TUiText> again = ReadUiTexts(patched, "pi.ui");
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].text, "c");
+}
+
 TEST(ReadUiTexts, RefusesHostileAndBrokenForms) {
   std::string deep = "<ui>";
   for (int i = 0; i < 300; ++i) deep += "<widget>";
