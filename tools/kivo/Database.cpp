@@ -100,10 +100,12 @@ int64_t Scalar(TSQLiteConnection& connection, const std::string& sql) {
   return query.Eof() ? 0 : query.Fields().Fields(0)->AsInteger();
 }
 
-// A transaction on a connection for a scope: rolled back unless committed.
+// A transaction on a connection (SQLite's or PostgreSQL's) for a scope: rolled back unless
+// committed.
+template <class Connection>
 class TTransaction {
  public:
-  explicit TTransaction(TSQLiteConnection& connection) : connection_(connection) {
+  explicit TTransaction(Connection& connection) : connection_(connection) {
     connection_.StartTransaction();
   }
   ~TTransaction() {
@@ -111,7 +113,7 @@ class TTransaction {
     try {
       connection_.Rollback();
     } catch (const std::exception&) {
-      // The connection is closed with the transaction open; SQLite rolls it back then.
+      // The connection went with the transaction open: the database rolls it back then.
     }
   }
   TTransaction(const TTransaction&) = delete;
@@ -123,7 +125,7 @@ class TTransaction {
   }
 
  private:
-  TSQLiteConnection& connection_;
+  Connection& connection_;
   bool done_ = false;
 };
 
@@ -323,39 +325,12 @@ std::string PgSelectAll(const std::string& table, const TPgTableInfo& info,
          kRowColumn;
 }
 
-// A transaction on a PostgreSQL connection for a scope: rolled back unless committed.
-class TPgTransaction {
- public:
-  explicit TPgTransaction(TPgConnection& connection) : connection_(connection) {
-    connection_.StartTransaction();
-  }
-  ~TPgTransaction() {
-    if (done_ || !connection_.InTransaction()) return;
-    try {
-      connection_.Rollback();
-    } catch (const std::exception&) {
-      // The server rolls back a transaction whose connection goes.
-    }
-  }
-  TPgTransaction(const TPgTransaction&) = delete;
-  TPgTransaction& operator=(const TPgTransaction&) = delete;
-
-  void Commit() {
-    connection_.Commit();
-    done_ = true;
-  }
-
- private:
-  TPgConnection& connection_;
-  bool done_ = false;
-};
-
 // The write into PostgreSQL inside its transaction; see WriteDatabase.
 void WritePgInTransaction(IDataRead& source, const std::string& source_name,
                           TPgConnection& connection, const TDatabaseEndpoint& endpoint,
                           const std::string& table, TExistingRows existing,
                           const TProgressProc& progress) {
-  TPgTransaction transaction(connection);
+  TTransaction transaction(connection);
   const std::string quoted = QuotedIdentifier(table);
   TPgTableInfo info = FindPgTable(connection, table);
   if (!info.exists) {
