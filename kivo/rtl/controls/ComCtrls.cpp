@@ -338,65 +338,57 @@ TTreeNodes::TTreeNodes(TCustomTreeView* owner) : owner_(owner) {}
 
 TTreeNodes::~TTreeNodes() = default;
 
-const std::vector<TTreeNode*>& TTreeNodes::Flat() const {
-  if (!flat_valid_) {
-    // Pre-order walk with an explicit stack of (list, next position): its first levels lie in
-    // the frame, deeper ones go on in a vector, so that a walk over many small trees (a form's
-    // tree views, translated) neither allocates a stack nor reaches thread-local storage. The
-    // order gets its room in one allocation: from the count that insertions keep, or, after a
-    // deletion, from a counting walk first.
-    struct TLevel {  // left uninitialised in the frame until used
-      const TNodeList* list;
-      size_t pos;
+const std::vector<TTreeNode*>& TTreeNodes::RebuildFlat() const {
+  // Pre-order walk with an explicit stack of (list, next position): its first levels lie in
+  // the frame, deeper ones go on in a vector, so that a walk over many small trees (a form's
+  // tree views, translated) neither allocates a stack nor reaches thread-local storage. The
+  // order gets its room in one allocation: from the count that insertions keep, or, after a
+  // deletion, from a counting walk first.
+  struct TLevel {  // left uninitialised in the frame until used
+    const TNodeList* list;
+    size_t pos;
+  };
+  constexpr size_t kFrameLevels = 16;
+  auto pre_order = [this](auto&& visit) {
+    std::array<TLevel, kFrameLevels> frame;
+    std::vector<TLevel> deeper;
+    size_t depth = 0;
+    auto level = [&](size_t d) -> TLevel& {
+      return d < kFrameLevels ? frame[d] : deeper[d - kFrameLevels];
     };
-    constexpr size_t kFrameLevels = 16;
-    auto pre_order = [this](auto&& visit) {
-      std::array<TLevel, kFrameLevels> frame;
-      std::vector<TLevel> deeper;
-      size_t depth = 0;
-      auto level = [&](size_t d) -> TLevel& {
-        return d < kFrameLevels ? frame[d] : deeper[d - kFrameLevels];
-      };
-      frame[depth++] = {&roots_, 0};
-      while (depth > 0) {
-        auto& [list, pos] = level(depth - 1);
-        if (pos == list->size()) {
-          --depth;
-          if (depth >= kFrameLevels) deeper.pop_back();
-          continue;
-        }
-        TTreeNode* node = (*list)[pos++].get();
-        visit(node);
-        if (node->children_.empty()) continue;
-        if (depth >= kFrameLevels) {
-          deeper.push_back({&node->children_, 0});
-        } else {
-          frame[depth] = {&node->children_, 0};
-        }
-        ++depth;
+    frame[depth++] = {&roots_, 0};
+    while (depth > 0) {
+      auto& [list, pos] = level(depth - 1);
+      if (pos == list->size()) {
+        --depth;
+        if (depth >= kFrameLevels) deeper.pop_back();
+        continue;
       }
-    };
-    if (!count_known_) {
-      size_t count = 0;
-      pre_order([&count](TTreeNode*) { ++count; });
-      node_count_ = count;
-      count_known_ = true;
+      TTreeNode* node = (*list)[pos++].get();
+      visit(node);
+      if (node->children_.empty()) continue;
+      if (depth >= kFrameLevels) {
+        deeper.push_back({&node->children_, 0});
+      } else {
+        frame[depth] = {&node->children_, 0};
+      }
+      ++depth;
     }
-    flat_.clear();
-    flat_.reserve(node_count_);
-    pre_order([this](TTreeNode* node) { flat_.push_back(node); });
-    flat_valid_ = true;
+  };
+  if (!count_known_) {
+    size_t count = 0;
+    pre_order([&count](TTreeNode*) { ++count; });
+    node_count_ = count;
+    count_known_ = true;
   }
+  flat_.clear();
+  flat_.reserve(node_count_);
+  pre_order([this](TTreeNode* node) { flat_.push_back(node); });
+  flat_valid_ = true;
   return flat_;
 }
 
-int TTreeNodes::Count() const { return static_cast<int>(Flat().size()); }
-
-TTreeNode* TTreeNodes::Item(int index) const {
-  const auto& flat = Flat();
-  if (index < 0 || index >= static_cast<int>(flat.size())) throw EListError::IndexError(index);
-  return flat[static_cast<size_t>(index)];
-}
+void TTreeNodes::ThrowIndexError(int index) { throw EListError::IndexError(index); }
 
 TTreeNode* TTreeNodes::GetFirstNode() const { return roots_.empty() ? nullptr : roots_[0].get(); }
 
@@ -410,10 +402,30 @@ TTreeNode* TTreeNodes::InsertNode(TTreeNode* parent, size_t position, const std:
   raw->parent_ = parent;
   raw->text_ = text;
   TNodeList& list = ChildrenOf(parent);
+  // A node that goes last into a list ending the flat order (a tree being read, top to bottom)
+  // ends the flat order too: it is appended to it, which keeps it valid. Its room is made before
+  // the node goes in, so that a failed allocation changes nothing.
+  const bool at_end = flat_valid_ && position == list.size() && EndsFlatOrder(parent);
+  if (at_end && flat_.size() == flat_.capacity()) {
+    flat_.reserve(std::max<size_t>(4, flat_.size() * 2));
+  }
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(position), std::move(node));
-  flat_valid_ = false;
+  if (at_end) {
+    flat_.push_back(raw);
+  } else {
+    flat_valid_ = false;
+  }
   ++node_count_;
   return raw;
+}
+
+bool TTreeNodes::EndsFlatOrder(const TTreeNode* parent) const {
+  if (parent == nullptr) return true;
+  if (flat_.empty()) return false;
+  for (const TTreeNode* node = flat_.back(); node != nullptr; node = node->parent_) {
+    if (node == parent) return true;
+  }
+  return false;
 }
 
 TTreeNode* TTreeNodes::Add(TTreeNode* sibling, const std::string& text) {

@@ -235,9 +235,13 @@ class TTreeNodes : public TPersistent {
   TTreeNodes& operator=(const TTreeNodes&) = delete;
 
   // The number of nodes, of every level.
-  int Count() const;
+  int Count() const { return static_cast<int>(Flat().size()); }
   // The node at `index` in flat order. Throws: EListError "List index out of bounds (%d)".
-  TTreeNode* Item(int index) const;
+  TTreeNode* Item(int index) const {
+    const std::vector<TTreeNode*>& flat = Flat();
+    if (static_cast<size_t>(index) >= flat.size()) ThrowIndexError(index);
+    return flat[static_cast<size_t>(index)];
+  }
   // The first top-level node, or null.
   TTreeNode* GetFirstNode() const;
 
@@ -283,13 +287,20 @@ class TTreeNodes : public TPersistent {
   // The list holding `parent`'s children (the top-level list for null).
   TNodeList& ChildrenOf(TTreeNode* parent);
   TTreeNode* InsertNode(TTreeNode* parent, size_t position, const std::string& text);
+  // True when the last node of the flat order is `parent` or lies under it, so that a last child
+  // of `parent` is the last node of the flat order (always for null: the top level).
+  // REQUIRES: flat_valid_.
+  bool EndsFlatOrder(const TTreeNode* parent) const;
   // Copies `from`'s children under `to` (null: the top level).
   void CopyChildren(const TNodeList& from, TTreeNode* to);
   // The "Nodes" strings of the nodes, and the nodes of "Nodes" strings.
   std::vector<std::string> NodeEntries() const;
   void ReadNodeEntries(const std::vector<std::string>& entries);
-  // The flat order, rebuilt after a change of the tree's shape.
-  const std::vector<TTreeNode*>& Flat() const;
+  // The flat order, rebuilt after a change of the tree's shape. Count and Item, which a walk
+  // over the nodes calls once per node, find it inline while it is valid.
+  const std::vector<TTreeNode*>& Flat() const { return flat_valid_ ? flat_ : RebuildFlat(); }
+  const std::vector<TTreeNode*>& RebuildFlat() const;
+  [[noreturn]] static void ThrowIndexError(int index);
 
   TCustomTreeView* owner_;  // Not owned; owns this list.
   TNodeList roots_;

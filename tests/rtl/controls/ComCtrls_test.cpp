@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -202,6 +204,58 @@ TEST(TreeView, DeepTreesAreListedInFlatOrderAtEveryDepth) {
     // Changed, the order is listed anew: the first chain goes below its root.
     nodes.Delete(nodes.Item(1));
     expect_flat_order();
+  }
+}
+
+TEST(TreeView, TheFlatOrderStaysRightWhenListedBetweenEveryInsertion) {
+  // Listing the nodes between insertions lets the tree keep its flat order as it grows: every way
+  // of adding, at the end of the order and elsewhere, at every depth, must leave the same order
+  // as the nodes' own child lists.
+  TTreeView tree(nullptr);
+  TTreeNodes& nodes = *tree.Items();
+  std::vector<TTreeNode*> added;
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245U + 12345U;
+    return (seed >> 8) % n;
+  };
+  for (int step = 0; step < 300; ++step) {
+    SCOPED_TRACE(step);
+    // Mostly near the last node added, as a reader adds them; null now and then.
+    TTreeNode* at = nullptr;
+    if (!added.empty() && next(8) != 0) {
+      at = next(2) == 0 ? added.back() : added[next(static_cast<uint32_t>(added.size()))];
+    }
+    const std::string text = std::to_string(step);
+    switch (next(5)) {
+      case 0:
+        added.push_back(nodes.Add(at, text));
+        break;
+      case 1:
+        added.push_back(nodes.AddChild(at, text));
+        break;
+      case 2:
+        added.push_back(nodes.AddFirst(at, text));
+        break;
+      case 3:
+        added.push_back(nodes.AddChildFirst(at, text));
+        break;
+      default:
+        added.push_back(nodes.Insert(at, text));
+        break;
+    }
+    std::vector<const TTreeNode*> roots;
+    for (const TTreeNode* node : added) {
+      if (node->Parent() == nullptr) roots.push_back(node);
+    }
+    std::sort(roots.begin(), roots.end(),
+              [](const TTreeNode* a, const TTreeNode* b) { return a->Index() < b->Index(); });
+    std::vector<const TTreeNode*> expected;
+    for (const TTreeNode* root : roots) PreOrder(root, expected);
+    ASSERT_EQ(static_cast<size_t>(nodes.Count()), expected.size());
+    for (int i = 0; i < nodes.Count(); ++i) {
+      ASSERT_EQ(nodes.Item(i), expected[static_cast<size_t>(i)]) << "at " << i;
+    }
   }
 }
 
