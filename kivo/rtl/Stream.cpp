@@ -144,15 +144,15 @@ void TMemoryBlock::AllocateZeroed(size_t capacity) {
   const size_t length = capacity + kLargePageSize;
   void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) throw std::bad_alloc();
-  const auto at = reinterpret_cast<uintptr_t>(mapping);
-  const uintptr_t begin = (at + kLargePageSize - 1) & ~(kLargePageSize - 1);
-  if (begin > at) munmap(mapping, begin - at);
-  if (at + length > begin + capacity) {
-    munmap(reinterpret_cast<void*>(begin + capacity), at + length - begin - capacity);
-  }
-  madvise(reinterpret_cast<void*>(begin), capacity, MADV_HUGEPAGE);
+  char* const first = static_cast<char*>(mapping);
+  const auto misalignment = reinterpret_cast<uintptr_t>(first) & (kLargePageSize - 1);
+  const size_t head = misalignment == 0 ? 0 : kLargePageSize - misalignment;
+  char* const begin = first + head;
+  if (head > 0) munmap(first, head);
+  if (length > head + capacity) munmap(begin + capacity, length - head - capacity);
+  madvise(begin, capacity, MADV_HUGEPAGE);
   Release();
-  data_ = reinterpret_cast<char*>(begin);
+  data_ = begin;
   capacity_ = capacity;
   mapped_ = true;
 }
