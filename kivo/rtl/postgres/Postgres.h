@@ -376,18 +376,18 @@ class TPgQuery : public TDataSet {
   std::string update_table_;            // quoted "schema"."table"; empty: read-only
   std::string update_name_;             // the table's name unquoted, for messages
   std::vector<std::string> key_names_;  // the key's column names
-  std::vector<int> key_columns_;    // for each key column: its result column when hidden (< skip_),
-                                    // else the field that shows it
-  int skip_ = 0;                    // result columns in front that hold a hidden key
-  bool fresh_ = false;              // unidirectional: Open fetched the first row, not yet shown
-  bool streaming_ = false;          // unidirectional: the statement's rows are coming
-  TResult single_;                  // unidirectional: the result holding the current row
-  int64_t position_ = 0;            // unidirectional: rows delivered since the last run
-  int64_t count_ = -1;              // unidirectional: RecordCount, read at Open
-  int64_t size_ = 0;                // unidirectional: the rows' stored bytes, read with the count
-  std::vector<std::string> spare_;  // unidirectional: per column, the room of a string set null
+  std::vector<int> key_columns_;  // for each key column: its result column when hidden (< skip_),
+                                  // else the field that shows it
+  int skip_ = 0;                  // result columns in front that hold a hidden key
+  bool fresh_ = false;            // unidirectional: Open fetched the first row, not yet shown
+  bool streaming_ = false;        // unidirectional: the statement's rows are coming
+  TResult single_;                // unidirectional: the result holding the current row
+  int64_t position_ = 0;          // unidirectional: rows delivered since the last run
+  int64_t count_ = -1;            // unidirectional: RecordCount, read at Open
+  int64_t size_ = 0;              // unidirectional: the rows' stored bytes, read with the count
   std::vector<std::vector<TFieldData>> rows_;  // buffered
   std::vector<std::vector<TFieldData>> keys_;  // buffered and editable: each row's key as read
+  std::vector<std::string> spare_;             // unidirectional: a column's room while it is null
   int64_t current_ = -1;  // buffered: the index of the current row, -1 when none
 };
 
