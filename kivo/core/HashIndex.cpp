@@ -31,11 +31,11 @@ void THashIndex::GrowTable() {
 void THashIndex::Rehash(size_t slot_count) {
   if (slot_count >= 0xFFFFFFFFU) throw std::bad_alloc();
   // A large table may get more slots than asked for (whole large pages); they are used.
+  // Empty slots are 0: a large table's fresh pages are zero already, and are not written twice.
   TMemoryBlock slots;
-  slots.Allocate(slot_count * sizeof(uint64_t));
+  slots.AllocateZeroed(slot_count * sizeof(uint64_t));
   slot_count = slots.Capacity() / sizeof(uint64_t);
   if (slot_count >= 0xFFFFFFFFU) throw std::bad_alloc();
-  std::memset(slots.Data(), 0, slots.Capacity());
   auto* const table = reinterpret_cast<uint64_t*>(slots.Data());
   for (size_t at = 0; at < used_;) {
     const char* entry = block_.Data() + at;

@@ -69,20 +69,37 @@ void AdviseLargePages(void* block, size_t size) {
   if (end > begin) madvise(static_cast<char*>(block) + (begin - at), end - begin, MADV_HUGEPAGE);
 }
 
+// The length of a mapping that holds `size` bytes: whole pages.
+size_t MappedLength(size_t size) {
+  static const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return (size + page - 1) / page * page;
+}
+
 }  // namespace
 
-TMemoryBlock::~TMemoryBlock() { std::free(data_); }
+TMemoryBlock::~TMemoryBlock() { Release(); }
 
 TMemoryBlock::TMemoryBlock(TMemoryBlock&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), capacity_(std::exchange(other.capacity_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      mapped_(std::exchange(other.mapped_, false)) {}
 
 TMemoryBlock& TMemoryBlock::operator=(TMemoryBlock&& other) noexcept {
   if (this != &other) {
-    std::free(data_);
+    Release();
     data_ = std::exchange(other.data_, nullptr);
     capacity_ = std::exchange(other.capacity_, 0);
+    mapped_ = std::exchange(other.mapped_, false);
   }
   return *this;
+}
+
+void TMemoryBlock::Release() noexcept {
+  if (mapped_) {
+    munmap(data_, MappedLength(capacity_));
+  } else {
+    std::free(data_);
+  }
 }
 
 void TMemoryBlock::Allocate(size_t capacity) {
@@ -100,9 +117,44 @@ void TMemoryBlock::Allocate(size_t capacity) {
     block = std::malloc(capacity);
   }
   if (block == nullptr) throw std::bad_alloc();
-  std::free(data_);
+  Release();
   data_ = static_cast<char*>(block);
   capacity_ = capacity;
+  mapped_ = false;
+}
+
+void TMemoryBlock::AllocateZeroed(size_t capacity) {
+  if (capacity < kLargeBlockSize) {
+    if (capacity == 0) {
+      Clear();
+      return;
+    }
+    void* block = std::calloc(1, capacity);
+    if (block == nullptr) throw std::bad_alloc();
+    Release();
+    data_ = static_cast<char*>(block);
+    capacity_ = capacity;
+    mapped_ = false;
+    return;
+  }
+  if (capacity > SIZE_MAX - 2 * kLargePageSize) throw std::bad_alloc();
+  capacity = (capacity + kLargePageSize - 1) & ~(kLargePageSize - 1);
+  // One large page more than needed, so that an aligned run of `capacity` bytes lies inside; the
+  // pages before and after it are given back.
+  const size_t length = capacity + kLargePageSize;
+  void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) throw std::bad_alloc();
+  char* const first = static_cast<char*>(mapping);
+  const auto misalignment = reinterpret_cast<uintptr_t>(first) & (kLargePageSize - 1);
+  const size_t head = misalignment == 0 ? 0 : kLargePageSize - misalignment;
+  char* const begin = first + head;
+  if (head > 0) munmap(first, head);
+  if (length > head + capacity) munmap(begin + capacity, length - head - capacity);
+  madvise(begin, capacity, MADV_HUGEPAGE);
+  Release();
+  data_ = begin;
+  capacity_ = capacity;
+  mapped_ = true;
 }
 
 void TMemoryBlock::Resize(size_t capacity) {
@@ -111,6 +163,14 @@ void TMemoryBlock::Resize(size_t capacity) {
     return;
   }
   if (capacity == capacity_) return;
+  if (mapped_) {
+    void* block = mremap(data_, MappedLength(capacity_), MappedLength(capacity), MREMAP_MAYMOVE);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<char*>(block);
+    capacity_ = capacity;
+    AdviseLargePages(data_, capacity_);
+    return;
+  }
   // realloc moves a large block by remapping its pages rather than copying them.
   void* block = std::realloc(data_, capacity);
   if (block == nullptr) throw std::bad_alloc();
@@ -125,6 +185,13 @@ void TMemoryBlock::ShrinkTo(size_t capacity) noexcept {
     Clear();
     return;
   }
+  if (mapped_) {
+    const size_t keep = MappedLength(capacity);
+    const size_t length = MappedLength(capacity_);
+    if (keep < length) munmap(data_ + keep, length - keep);
+    capacity_ = capacity;
+    return;
+  }
   void* block = std::realloc(data_, capacity);
   if (block == nullptr) return;  // the larger block stays valid
   data_ = static_cast<char*>(block);
@@ -132,9 +199,10 @@ void TMemoryBlock::ShrinkTo(size_t capacity) noexcept {
 }
 
 void TMemoryBlock::Clear() noexcept {
-  std::free(data_);
+  Release();
   data_ = nullptr;
   capacity_ = 0;
+  mapped_ = false;
 }
 
 // ----- TStream -----

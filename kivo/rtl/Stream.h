@@ -68,8 +68,7 @@ inline constexpr size_t kLargeBlockSize = 2 * kLargePageSize;
 // large pages are advised again. The advice is only a hint; smaller blocks come from std::malloc.
 //
 //   kivo::TMemoryBlock block;
-//   block.Allocate(n);                 // block.Capacity() >= n
-//   std::memset(block.Data(), 0, n);
+//   block.AllocateZeroed(n);           // block.Capacity() >= n, every byte 0
 //   block.Resize(2 * n);               // the first n bytes stay
 class TMemoryBlock {
  public:
@@ -92,6 +91,10 @@ class TMemoryBlock {
   // leaves the block empty.
   // Throws: std::bad_alloc when the memory cannot be had; the block is then unchanged.
   void Allocate(size_t capacity);
+  // Allocate, with every byte 0. A large block is mapped from the system, whose fresh pages are
+  // zero already, so it is not written here: its pages are cleared as they are first touched.
+  // Throws: std::bad_alloc when the memory cannot be had; the block is then unchanged.
+  void AllocateZeroed(size_t capacity);
   // Makes the block `capacity` bytes long, keeping its first bytes up to the smaller of the two
   // capacities; the block may move. An empty block is allocated as by Allocate; a capacity of 0
   // empties it.
@@ -104,8 +107,12 @@ class TMemoryBlock {
   void Clear() noexcept;
 
  private:
-  char* data_ = nullptr;  // std::free'd; null while empty
-  size_t capacity_ = 0;   // bytes at data_
+  // Frees the memory at data_, however it was had.
+  void Release() noexcept;
+
+  char* data_ = nullptr;  // std::free'd, or unmapped when mapped_; null while empty
+  size_t capacity_ = 0;   // bytes at data_ (of a mapping: its length rounded up to whole pages)
+  bool mapped_ = false;   // data_ is a mapping of its own (AllocateZeroed of a large block)
 };
 
 // The open modes of TFileStream: one access mode (or fmCreate) or-ed with one sharing mode.

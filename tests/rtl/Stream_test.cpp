@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -237,6 +238,59 @@ TEST(MemoryBlock, ResizeShrinkAndMoveKeepTheFirstBytes) {
   EXPECT_EQ(prefix(assigned, 10), bytes.substr(0, 10));
   assigned.Resize(0);
   EXPECT_EQ(assigned.Data(), nullptr);
+}
+
+// A zeroed block is zero whatever the block held before, has the capacities of Allocate, and
+// grows, shrinks and moves keeping its first bytes, small or mapped from the system.
+TEST(MemoryBlock, ZeroedBlocksAreZeroAndBehaveAsOthers) {
+  const struct {
+    size_t asked;
+    size_t capacity;
+  } rows[] = {
+      {0, 0},
+      {1, 1},
+      {kLargeBlockSize - 1, kLargeBlockSize - 1},
+      {kLargeBlockSize, kLargeBlockSize},
+      {kLargeBlockSize + 1, kLargeBlockSize + kLargePageSize},
+      {3 * kLargePageSize - 7, 3 * kLargePageSize},
+  };
+  const auto zero = [](const TMemoryBlock& b) {
+    return std::all_of(b.Data(), b.Data() + b.Capacity(), [](char c) { return c == 0; });
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.asked);
+    {
+      TMemoryBlock dirty;  // freed bytes that a new block of the size may reuse
+      dirty.Allocate(row.asked);
+      if (row.asked > 0) std::memset(dirty.Data(), 0x5A, dirty.Capacity());
+    }
+    TMemoryBlock block;
+    block.Allocate(kLargeBlockSize + 5);  // a block that held bytes, replaced
+    std::memset(block.Data(), 0x5A, block.Capacity());
+    block.AllocateZeroed(row.asked);
+    EXPECT_EQ(block.Capacity(), row.capacity);
+    EXPECT_EQ(block.Data() == nullptr, row.asked == 0);
+    if (row.asked >= kLargeBlockSize) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block.Data()) % kLargePageSize, 0U);
+    }
+    EXPECT_TRUE(zero(block));
+    if (row.capacity == 0) continue;
+    const std::string bytes = Pattern(row.capacity);
+    std::memcpy(block.Data(), bytes.data(), bytes.size());
+    block.Resize(2 * row.capacity + 3);
+    EXPECT_EQ(block.Capacity(), 2 * row.capacity + 3);
+    EXPECT_TRUE(std::string(block.Data(), bytes.size()) == bytes);
+    block.ShrinkTo(row.capacity / 2 + 1);
+    EXPECT_EQ(block.Capacity(), row.capacity / 2 + 1);
+    EXPECT_TRUE(std::string(block.Data(), block.Capacity()) == bytes.substr(0, block.Capacity()));
+    TMemoryBlock moved(std::move(block));
+    EXPECT_EQ(block.Data(), nullptr);  // NOLINT(bugprone-use-after-move): moved-from is empty
+    EXPECT_TRUE(std::string(moved.Data(), moved.Capacity()) == bytes.substr(0, moved.Capacity()));
+    moved.AllocateZeroed(row.asked);  // over a mapped or a small block alike
+    EXPECT_TRUE(zero(moved));
+    moved.Resize(0);
+    EXPECT_EQ(moved.Data(), nullptr);
+  }
 }
 
 TEST(MemoryStream, LargeContentsSurviveLoadingGrowthAndResizing) {

@@ -774,6 +774,33 @@ void TPgQuery::ReadRow(const pg_result* result, int index, int64_t row,
   }
 }
 
+void TPgQuery::ReadStreamedRow(const pg_result* result, int64_t row) {
+  std::vector<TFieldData>& values = Buffer();
+  values.resize(columns_.size());
+  spare_.resize(columns_.size());
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    const TColumn& info = columns_[i];
+    const int column = static_cast<int>(i) + skip_;
+    if (info.type != ftString || info.bytea) {
+      ReadValueInto(result, 0, column, static_cast<int>(i), row, values[i]);
+      continue;
+    }
+    TFieldData& out = values[i];
+    const auto length = static_cast<size_t>(PQgetlength(result, 0, column));
+    if (length == 0 && PQgetisnull(result, 0, column) != 0) {
+      // The string's room waits in the spare for the next value of the column.
+      if (auto* string = std::get_if<std::string>(&out)) spare_[i] = std::move(*string);
+      out = std::monostate{};
+      continue;
+    }
+    auto* string = std::get_if<std::string>(&out);
+    if (string == nullptr) string = &out.emplace<std::string>(std::move(spare_[i]));
+    // clear and append copy into the room the string has, without assign's overlap checks.
+    string->clear();
+    string->append(PQgetvalue(result, 0, column), length);
+  }
+}
+
 void TPgQuery::StartStream() {
   PGconn* conn = connection_->conn_.get();
   TParams bound;
@@ -794,6 +821,8 @@ void TPgQuery::StartStream() {
 bool TPgQuery::FetchStreamed() {
   if (!streaming_) return false;
   PGconn* conn = connection_->conn_.get();
+  // The row before is freed first, so that the next one can take its memory.
+  single_.reset();
   single_.reset(PQgetResult(conn));
   const ExecStatusType status =
       single_ != nullptr ? PQresultStatus(single_.get()) : PGRES_FATAL_ERROR;
@@ -900,6 +929,7 @@ void TPgQuery::InternalClose() {
   count_ = -1;
   size_ = 0;
   rows_.clear();
+  spare_.clear();
   current_ = -1;
 }
 
@@ -912,7 +942,7 @@ bool TPgQuery::InternalFirst() {
   }
   if (!fresh_ && position_ == 1 && single_ != nullptr) {
     // Still on the first row: it is shown again, without running the statement again.
-    ReadRow(single_.get(), 0, 1, Buffer(), nullptr);
+    ReadStreamedRow(single_.get(), 1);
     return true;
   }
   if (!fresh_) {
@@ -927,7 +957,7 @@ bool TPgQuery::InternalFirst() {
   }
   fresh_ = false;
   if (single_ == nullptr) return false;
-  ReadRow(single_.get(), 0, 1, Buffer(), nullptr);
+  ReadStreamedRow(single_.get(), 1);
   position_ = 1;
   return true;
 }
@@ -943,7 +973,7 @@ bool TPgQuery::InternalNext() {
     single_.reset();
     return false;
   }
-  ReadRow(single_.get(), 0, position_ + 1, Buffer(), nullptr);
+  ReadStreamedRow(single_.get(), position_ + 1);
   ++position_;
   return true;
 }

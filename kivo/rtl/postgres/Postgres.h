@@ -354,6 +354,9 @@ class TPgQuery : public TDataSet {
   // and, when not null, the row's key into `keys`.
   void ReadRow(const pg_result* result, int index, int64_t row, std::vector<TFieldData>& values,
                std::vector<TFieldData>* keys) const;
+  // Unidirectional: ReadRow of the only row of `result` into the buffer, text columns copied
+  // into the room their strings have (a null value keeps its string's room in `spare_`).
+  void ReadStreamedRow(const pg_result* result, int64_t row);
   // Unidirectional: waits for the next row of the stream into `single_`; false at its end.
   bool FetchStreamed();
   // Unidirectional: reads and drops the rest of a stream that is still running. Never throws.
@@ -384,6 +387,7 @@ class TPgQuery : public TDataSet {
   int64_t size_ = 0;              // unidirectional: the rows' stored bytes, read with the count
   std::vector<std::vector<TFieldData>> rows_;  // buffered
   std::vector<std::vector<TFieldData>> keys_;  // buffered and editable: each row's key as read
+  std::vector<std::string> spare_;             // unidirectional: a column's room while it is null
   int64_t current_ = -1;  // buffered: the index of the current row, -1 when none
 };
 

@@ -203,6 +203,44 @@ TEST_F(PgTest, BothModesReadTheSameRowsAndCountThem) {
   EXPECT_EQ(Rows("SELECT count(*) FROM dict WHERE SeqNo = '1'"), "0;");
 }
 
+// A streamed text column reuses its values' room from row to row: each row shows its own value,
+// whatever the rows before held (longer, shorter, NULL, empty).
+TEST_F(PgTest, StreamedRowsShowEachValueWhateverTheRowBefore) {
+  const std::vector<const char*> values = {"a value longer than a short string's room",
+                                           nullptr,
+                                           "x",
+                                           nullptr,
+                                           nullptr,
+                                           "a value longer still than the first one of the column",
+                                           "",
+                                           "ab\tc",
+                                           nullptr,
+                                           "last"};
+  db_->Execute("CREATE TABLE seq(n int, v text, w int)");
+  for (size_t i = 0; i < values.size(); ++i) {
+    db_->Execute("INSERT INTO seq VALUES ($1, $2, $3)",
+                 {static_cast<int64_t>(i),
+                  values[i] != nullptr ? TFieldData(std::string(values[i])) : TFieldData(),
+                  values[i] != nullptr ? TFieldData(static_cast<int64_t>(i)) : TFieldData()});
+  }
+  std::unique_ptr<TPgQuery> query(Query("SELECT v, w, v AS u FROM seq ORDER BY n", true, ""));
+  query->Open();
+  for (int pass = 0; pass < 2; ++pass) {  // the second pass runs the statement again
+    size_t row = 0;
+    for (query->First(); !query->Eof(); query->Next(), ++row) {
+      SCOPED_TRACE(row);
+      ASSERT_LT(row, values.size());
+      for (int field : {0, 2}) {
+        EXPECT_EQ(query->Fields().Fields(field)->IsNull(), values[row] == nullptr);
+        EXPECT_EQ(query->Fields().Fields(field)->AsString(),
+                  values[row] != nullptr ? values[row] : "");
+      }
+      EXPECT_EQ(query->Fields().Fields(1)->IsNull(), values[row] == nullptr);
+    }
+    EXPECT_EQ(row, values.size());
+  }
+}
+
 TEST_F(PgTest, WhileRowsStreamTheConnectionRunsNothingElse) {
   db_->Execute(kDictTable);
   TPgQuery* stream = Query("SELECT * FROM dict ORDER BY Id", true, "Stream");
