@@ -335,15 +335,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   // Fixed iteration counts where each iteration also reads a form outside the timing, or takes
-  // long: one run of the largest form.
+  // long: a few runs of the largest form.
   for (int size : kSizes) {
     const std::string s = std::to_string(size);
-    const int walks = size >= 100000 ? 2 : size >= 10000 ? 10 : 50;
+    const int walks = size >= 100000 ? 2 : size >= 10000 ? 20 : 200;
     benchmark::RegisterBenchmark(("Parse/" + s).c_str(), BM_Parse, size)
         ->Unit(benchmark::kMillisecond);
     auto* read = benchmark::RegisterBenchmark(("Read/" + s).c_str(), BM_Read, size)
                      ->Unit(benchmark::kMillisecond);
-    if (size >= 100000) read->Iterations(1);
+    if (size >= 100000) read->Iterations(3);
     benchmark::RegisterBenchmark(("Walk/" + s).c_str(), BM_Walk, size)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(walks);
