@@ -117,10 +117,7 @@ void TMemoryBlock::Allocate(size_t capacity) {
     block = std::malloc(capacity);
   }
   if (block == nullptr) throw std::bad_alloc();
-  Release();
-  data_ = static_cast<char*>(block);
-  capacity_ = capacity;
-  mapped_ = false;
+  Take(block, capacity, false);
 }
 
 void TMemoryBlock::AllocateZeroed(size_t capacity) {
@@ -131,10 +128,7 @@ void TMemoryBlock::AllocateZeroed(size_t capacity) {
     }
     void* block = std::calloc(1, capacity);
     if (block == nullptr) throw std::bad_alloc();
-    Release();
-    data_ = static_cast<char*>(block);
-    capacity_ = capacity;
-    mapped_ = false;
+    Take(block, capacity, false);
     return;
   }
   if (capacity > SIZE_MAX - 2 * kLargePageSize) throw std::bad_alloc();
@@ -151,10 +145,14 @@ void TMemoryBlock::AllocateZeroed(size_t capacity) {
   if (head > 0) munmap(first, head);
   if (length > head + capacity) munmap(begin + capacity, length - head - capacity);
   madvise(begin, capacity, MADV_HUGEPAGE);
+  Take(begin, capacity, true);
+}
+
+void TMemoryBlock::Take(void* block, size_t capacity, bool mapped) noexcept {
   Release();
-  data_ = begin;
+  data_ = static_cast<char*>(block);
   capacity_ = capacity;
-  mapped_ = true;
+  mapped_ = mapped;
 }
 
 void TMemoryBlock::Resize(size_t capacity) {

@@ -109,6 +109,8 @@ class TMemoryBlock {
  private:
   // Frees the memory at data_, however it was had.
   void Release() noexcept;
+  // Releases the memory held and holds `block` of `capacity` bytes instead.
+  void Take(void* block, size_t capacity, bool mapped) noexcept;
 
   char* data_ = nullptr;  // std::free'd, or unmapped when mapped_; null while empty
   size_t capacity_ = 0;   // bytes at data_ (of a mapping: its length rounded up to whole pages)
