@@ -193,6 +193,7 @@ std::string TCustomMultiDD::GetHashKey(const std::string& dd_key, const std::str
 }
 
 void TCustomMultiDD::ClearHashTable() {
+  tail_bound_ = false;
   table_.reset();  // the table holds the display values
   loaded_ = false;
 }
@@ -221,24 +222,54 @@ void TCustomMultiDD::BuildDictionary() { throw EAbstractError(); }
 
 std::string TCustomMultiDD::GetDisplayValue(const std::string& dd_key, const std::string& code_page,
                                             const std::string& seq_no) {
+  // A walk's lookups are given its bound strings, whose tail is made once; other lookups make
+  // sure of the tail first, or take the path of the composed key.
+  if (!(tail_bound_ && &code_page == bound_code_page_ && &seq_no == bound_seq_no_) &&
+      !PrepareJoinedLookup(code_page, seq_no)) {
+    return LookUpComposed(dd_key, code_page, seq_no);
+  }
+  std::string_view value;
+  return static_cast<const TDDTable&>(*table_).FindJoined(dd_key, key_tail_, value)
+             ? std::string(value)
+             : dd_key;
+}
+
+bool TCustomMultiDD::PrepareJoinedLookup(const std::string& code_page, const std::string& seq_no) {
   if (!loaded_) LoadDictionaryData();
+  if (table_ == nullptr || !standard_key_) return false;
+  // The key's tail, "\t" code page "\t" sequence number, is kept from the last lookup with the
+  // two parts it was made of (a tail once made is never empty).
+  if (key_tail_.Text().empty() || !SameString(code_page, tail_code_page_) ||
+      !SameString(seq_no, tail_seq_no_)) {
+    SetKeyTail(code_page, seq_no);
+  }
+  if (!key_tail_.Joinable()) return false;
+  tail_bound_ = loaded_ && &code_page == bound_code_page_ && &seq_no == bound_seq_no_;
+  return true;
+}
+
+std::string TCustomMultiDD::LookUpComposed(const std::string& dd_key, const std::string& code_page,
+                                           const std::string& seq_no) {
   if (table_ == nullptr) return dd_key;
   // Only BuildHashTable fills table_, always with a TDDTable.
   const auto& table = static_cast<const TDDTable&>(*table_);
   std::string_view value;
-  if (standard_key_) {
-    // The key's tail, "\t" code page "\t" sequence number, is kept from the last lookup with
-    // the two parts it was made of (a tail once made is never empty).
-    if (key_tail_.Text().empty() || !SameString(code_page, tail_code_page_) ||
-        !SameString(seq_no, tail_seq_no_)) {
-      SetKeyTail(code_page, seq_no);
-    }
-    if (key_tail_.Joinable()) {
-      return table.FindJoined(dd_key, key_tail_, value) ? std::string(value) : dd_key;
-    }
-  }
   GetHashKey(dd_key, code_page, seq_no, key_buffer_);
   return table.FindPayload(key_buffer_, value) ? std::string(value) : dd_key;
+}
+
+TCustomMultiDD::TLookupBinding::TLookupBinding(TCustomMultiDD& dd, const std::string& code_page,
+                                               const std::string& seq_no)
+    : dd_(dd), outer_code_page_(dd.bound_code_page_), outer_seq_no_(dd.bound_seq_no_) {
+  dd.bound_code_page_ = &code_page;
+  dd.bound_seq_no_ = &seq_no;
+  dd.tail_bound_ = false;
+}
+
+TCustomMultiDD::TLookupBinding::~TLookupBinding() {
+  dd_.bound_code_page_ = outer_code_page_;
+  dd_.bound_seq_no_ = outer_seq_no_;
+  dd_.tail_bound_ = false;  // the tail may be another walk's by now
 }
 
 bool TCustomMultiDD::HasStandardHashKey() const {
@@ -248,6 +279,7 @@ bool TCustomMultiDD::HasStandardHashKey() const {
 
 void TCustomMultiDD::SetKeyTail(const std::string& code_page, const std::string& seq_no) {
   // Made apart and moved in, so that a failed allocation leaves the three as they were.
+  tail_bound_ = false;
   TKeyTail tail("\t" + code_page + "\t" + seq_no);
   std::string tail_code_page = code_page;
   std::string tail_seq_no = seq_no;
@@ -302,6 +334,7 @@ void TCustomMultiDD::BuildHashTable(IDataRead& reader) {
   const size_t bytes = source_size > 0 ? source_size + 8 * static_cast<size_t>(records) : 0;
   auto table = std::make_unique<TDDTable>(records > 0 ? GetMinPrime(records) : 1, records, bytes);
   TDDTable& values = *table;
+  tail_bound_ = false;
   table_ = std::move(table);
   standard_key_ = HasStandardHashKey();
   TControlsScope controls(reader);

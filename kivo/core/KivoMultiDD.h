@@ -155,6 +155,24 @@ class TCustomMultiDD : public TComponent, public IDataLocate {
                           TFont* font, bool replace_self, bool replace_owned, bool replace_son,
                           bool replace_font);
 
+  // Binds the lookups of a walk to the walk's own code page and sequence number strings: while
+  // the binding lives, a GetDisplayValue given these very two strings (the same objects, not
+  // equal copies) reuses the key tail made for them without comparing their bytes again. Any
+  // other strings take the full path. Bindings nest; the innermost counts.
+  // REQUIRES: both strings outlive the binding and do not change while it lives.
+  class TLookupBinding {
+   public:
+    TLookupBinding(TCustomMultiDD& dd, const std::string& code_page, const std::string& seq_no);
+    ~TLookupBinding();
+    TLookupBinding(const TLookupBinding&) = delete;
+    TLookupBinding& operator=(const TLookupBinding&) = delete;
+
+   private:
+    TCustomMultiDD& dd_;
+    const std::string* outer_code_page_;
+    const std::string* outer_seq_no_;
+  };
+
   // Virtual operations in their fixed slot order.
 
   // Drops the table and every stored display value; the next lookup loads again.
@@ -225,7 +243,20 @@ class TCustomMultiDD : public TComponent, public IDataLocate {
   TKeyTail key_tail_;
   std::string tail_code_page_;  // the code page of key_tail_
   std::string tail_seq_no_;     // the sequence number of key_tail_
+  // The strings of the innermost TLookupBinding, or null.
+  const std::string* bound_code_page_ = nullptr;
+  const std::string* bound_seq_no_ = nullptr;
+  // True when key_tail_ was made from the bound strings, is joinable, and the table is loaded and
+  // standard: a lookup with the bound strings may go straight to the table. Cleared whenever one
+  // of these may have changed.
+  bool tail_bound_ = false;
   void SetKeyTail(const std::string& code_page, const std::string& seq_no);
+  // Loads the dictionary when it is not, and makes key_tail_ the tail of `code_page` and
+  // `seq_no`; true when a lookup may then probe the table with key and tail apart (FindJoined).
+  bool PrepareJoinedLookup(const std::string& code_page, const std::string& seq_no);
+  // The lookup through the composed hash key (GetHashKey) of a loaded dictionary.
+  std::string LookUpComposed(const std::string& dd_key, const std::string& code_page,
+                             const std::string& seq_no);
 };
 
 // The smallest prime not below `n`, for n ≥ 2; 1 for n ≤ 1.

@@ -64,31 +64,41 @@ class THandlerCache {
       uncached_ = TClassFacts::Of(storage, cls);
       return uncached_;
     }
-    // A form holds few classes: most lookups end in the small table, keyed by the class's
-    // address; the map keeps every class met, for those that share a slot. Class records lie in
-    // static storage at regular distances: the address is mixed before its top bits pick the
-    // slot, so that no run of its low bits decides alone.
+    // A form holds few classes: every class met goes into a small open-addressed table keyed by
+    // the class's address, until it is three quarters full; the map keeps the classes beyond.
+    // Class records lie in static storage at regular distances: the address is mixed before its
+    // top bits pick the slot, so that no run of its low bits decides alone.
     const uint64_t mixed =
         static_cast<uint64_t>(reinterpret_cast<uintptr_t>(cls)) * 0x9E3779B97F4A7C15ULL;
-    TRecent& recent = recent_[static_cast<size_t>(mixed >> 59)];
-    if (recent.cls == cls) return recent.facts;
+    for (size_t i = static_cast<size_t>(mixed >> 58);; i = (i + 1) % kSlots) {
+      TSlot& slot = slots_[i];
+      if (slot.cls == cls) return slot.facts;
+      if (slot.cls != nullptr) continue;
+      if (used_ < kSlots * 3 / 4) {
+        slot.facts = TClassFacts::Of(storage, cls);
+        slot.cls = cls;
+        ++used_;
+        return slot.facts;
+      }
+      break;
+    }
     auto [it, added] = facts_.try_emplace(cls);
     if (added) it->second = TClassFacts::Of(storage, cls);
-    recent = TRecent{cls, it->second};
-    return recent.facts;
+    return it->second;
   }
 
  private:
-  struct TRecent {
-    TClass cls = nullptr;
+  struct TSlot {
+    TClass cls = nullptr;  // null: a free slot
     TClassFacts facts;
   };
-  static constexpr size_t kRecent = 32;  // the slot is the top 5 bits of the mixed address
+  static constexpr size_t kSlots = 64;  // the slot is the top 6 bits of the mixed address
 
   const TMultiClassMethodStorage* storage_;  // not owned; the registry at the walk's start
-  std::array<TRecent, kRecent> recent_{};    // the last class met per slot, with its facts
-  std::unordered_map<TClass, TClassFacts> facts_;
-  TClassFacts uncached_;  // the answer for a registry other than storage_
+  std::array<TSlot, kSlots> slots_{};
+  size_t used_ = 0;  // slots taken, at most three quarters of them, so a probe ends
+  std::unordered_map<TClass, TClassFacts> facts_;  // the classes beyond the table
+  TClassFacts uncached_;                           // the answer for a registry other than storage_
 };
 
 // The cache of the outermost walk in progress on this thread, or null.
@@ -221,7 +231,10 @@ namespace {
 
 // One step of a walk (ReplaceCom, ReplaceComOwned or ReplaceComSon) with its arguments, so that
 // the recursion passes one pointer instead of seven. The handler cache is read once: only the
-// outermost walk installs or removes one, never while one of its steps runs.
+// outermost walk installs or removes one, never while one of its steps runs. The step keeps its
+// own copies of the code page and sequence number, which nothing else can change while it runs,
+// and binds the dictionary's lookups to them: every lookup of the step, the handlers' included,
+// is given these two strings.
 class TWalkStep {
  public:
   TWalkStep(TCustomMultiDD& dd, const std::string& code_page, const std::string& seq_no,
@@ -229,6 +242,7 @@ class TWalkStep {
       : dd_(dd),
         code_page_(code_page),
         seq_no_(seq_no),
+        binding_(dd, code_page_, seq_no_),
         font_(font),
         replace_font_(replace_font),
         query_(query),
@@ -280,9 +294,10 @@ class TWalkStep {
 
  private:
   TCustomMultiDD& dd_;
-  const std::string& code_page_;
-  const std::string& seq_no_;
-  TFont* font_;  // may be null
+  const std::string code_page_;
+  const std::string seq_no_;
+  const TCustomMultiDD::TLookupBinding binding_;  // to the two strings above
+  TFont* font_;                                   // may be null
   bool replace_font_;
   IMultiReplaceQuery* query_;  // may be null
   TReplaceList& list_;

@@ -528,6 +528,44 @@ TEST_F(Walk, AWalkKeepsTheHandlerItFoundForAClassWhileTheRegistryChanges) {
   EXPECT_EQ(b->Text(), "B'");
 }
 
+// The dictionary and the control that NestingHandler walks on its own, in code page 936.
+TCustomMultiDD* nesting_dd = nullptr;
+TControl* nested_control = nullptr;
+
+// Runs a walk in another code page, translates the button through `locate`, then drops the
+// dictionary's table, so that the walk's next lookup finds it gone.
+void NestingHandler(IDataLocate& locate, TObject* object, const std::string& code_page,
+                    const std::string& seq_no, TFont* /*font*/) {
+  nesting_dd->ReplaceComLanguage(nested_control, "936", "", nullptr, true, false, false, false);
+  auto* button = static_cast<TButton*>(object);
+  button->SetText(GetDisplayValue(locate, button->Text(), code_page, seq_no));
+  nesting_dd->ClearHashTable();
+}
+
+TEST_F(Walk, AWalksLookupsKeepItsCodePageThroughNestedWalksAndReloads) {
+  // A dictionary of a standard class, whose lookups take the quickest path.
+  auto* dd = new TKivoMultiStreamDD(&data_);
+  dd->Dictionary()->Stream().WriteString(ChainedDictionary({"F", "A", "B", "B hint", "Nested"}));
+  form_.SetText("F");
+  auto* a = Control<TButton>(&form_, &form_, "A");
+  auto* b = Control<TLabel>(&form_, &form_, "B", "B hint");
+  TForm nested_form{nullptr};
+  auto* nested = Control<TLabel>(&nested_form, &nested_form, "Nested");
+  nesting_dd = dd;
+  nested_control = nested;
+  ScopedHandler handler(TButton::StaticClass(), NestingHandler);
+
+  dd->ReplaceComLanguage(&form_, "1252", "", nullptr, true, true, true, false);
+  EXPECT_EQ(nested->Text(), "other code page");
+  EXPECT_EQ(a->Text(), "A'");
+  EXPECT_EQ(b->Hint(), "B hint'");  // looked up first after the table was dropped
+  EXPECT_EQ(b->Text(), "B'");
+  EXPECT_TRUE(dd->IsLoaded());
+  // Later lookups, with equal strings of their own and in the other code page.
+  EXPECT_EQ(dd->GetDisplayValue("B", std::string("1252"), std::string()), "B'");
+  EXPECT_EQ(dd->GetDisplayValue("B", "936", ""), "other code page");
+}
+
 TEST_F(Walk, ActionListsAreTranslatedOnceTheirHandlerIsRegistered) {
   dd_ = MakeDictionary({"Save", "Save hint"});
   auto build = [this](TForm& form) {
