@@ -276,7 +276,7 @@ class TWalkStep {
     for (int i = 0; i < count; ++i) {
       TComponent* owned = component->Components(i);
       if (query_ != nullptr && !query_->AllowReplaceCom(owned)) continue;
-      if (Com(owned)) Owned(owned);
+      if (Com(owned) && owned->ComponentCount() > 0) Owned(owned);
     }
   }
 

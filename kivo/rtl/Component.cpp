@@ -63,10 +63,7 @@ TComponent::~TComponent() {
   if (owner_ != nullptr) owner_->RemoveComponent(this);
 }
 
-TComponent* TComponent::Components(int index) const {
-  if (index < 0 || index >= ComponentCount()) throw EListError::IndexError(index);
-  return components_[static_cast<size_t>(index)];
-}
+void TComponent::ThrowIndexError(int index) { throw EListError::IndexError(index); }
 
 int TComponent::ComponentIndex() const {
   if (owner_ == nullptr) return -1;

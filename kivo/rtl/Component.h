@@ -75,7 +75,10 @@ class TComponent : public TPersistent {
   int ComponentCount() const { return static_cast<int>(components_.size()); }
   // The owned component at `index`, in insertion order.
   // Throws: EListError "List index out of bounds (%d)".
-  TComponent* Components(int index) const;
+  TComponent* Components(int index) const {
+    if (static_cast<size_t>(index) >= components_.size()) ThrowIndexError(index);
+    return components_[static_cast<size_t>(index)];
+  }
   // This component's position in its owner's list, or -1 without owner.
   int ComponentIndex() const;
   // The owned component whose name is `name` (letter case ignored), or null; "" finds nothing.
@@ -149,6 +152,8 @@ class TComponent : public TPersistent {
                               const std::string& new_name) const;
 
  private:
+  // Raises EListError "List index out of bounds (%d)" for `index`.
+  [[noreturn]] static void ThrowIndexError(int index);
   // One slot of the name index: a named owned component and the hash of its name (HashText),
   // or an empty slot (null component).
   struct TNameSlot {
