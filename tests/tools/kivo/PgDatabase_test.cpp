@@ -8,11 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "KivoTool.h"
+#include "DatabaseTool.h"
 #include "kivo/rtl/db/DB.h"
 #include "kivo/rtl/postgres/Postgres.h"
 #include "support/Bytes.h"
 #include "support/PgServer.h"
+#include "support/QueryRows.h"
 
 namespace kivo::tool {
 namespace {
@@ -20,16 +21,16 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Int32LE;
 
-class PgDatabase : public KivoTool {
+class PgDatabase : public DatabaseTool {
  protected:
   void SetUp() override {
     KIVO_NEED_PG();
-    KivoTool::SetUp();
+    DatabaseTool::SetUp();
     schema_ = std::make_unique<kivo::testing::PgSchema>();
   }
   void TearDown() override {
     schema_.reset();
-    KivoTool::TearDown();
+    DatabaseTool::TearDown();
   }
 
   // The schema's database as the tool names it: a connection string after "pg:".
@@ -43,25 +44,7 @@ class PgDatabase : public KivoTool {
     query.SetConnection(&db);
     query.SQL()->SetText(select);
     query.Open();
-    std::string rows;
-    for (; !query.Eof(); query.Next()) {
-      for (int i = 0; i < query.FieldCount(); ++i) {
-        const TField* field = query.Fields().Fields(i);
-        rows += (i == 0 ? "" : "|") + (field->IsNull() ? std::string("NULL") : field->AsString());
-      }
-      rows += "\n";
-    }
-    return rows;
-  }
-
-  void ExpectConvert(const std::string& in, const std::string& out,
-                     const std::vector<std::string>& options = {}) const {
-    std::vector<std::string> args = {"convert", in, out};
-    args.insert(args.end(), options.begin(), options.end());
-    const RunResult result = Run(args);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, "");
+    return kivo::testing::RowsText(query, "\n", "NULL");
   }
 
   std::unique_ptr<kivo::testing::PgSchema> schema_;
