@@ -170,9 +170,9 @@ class TPgConnection : public TCustomConnection {
   void Open() override;
   // Closes the open queries of the connection, rolls back an open transaction and disconnects.
   // Does nothing when closed. Never throws.
-  void Close() override;
+  void Close() final;
   // Published, with SetConnected: read from a form file, it takes effect in Loaded.
-  bool Connected() const override { return conn_ != nullptr; }
+  bool Connected() const final { return conn_ != nullptr; }
 
   // Begins a transaction: Posts, Executes and copies are committed together by Commit.
   // Throws: EDatabaseError "Connection X is not connected"; "Connection X is already in a

@@ -187,9 +187,9 @@ class TSQLiteConnection : public TCustomConnection {
   void Open() override;
   // Closes the open queries of the connection, rolls back an open transaction and closes the
   // file. Does nothing when closed. Never throws.
-  void Close() override;
+  void Close() final;
   // Published, with SetConnected: read from a form file, it takes effect in Loaded.
-  bool Connected() const override { return db_ != nullptr; }
+  bool Connected() const final { return db_ != nullptr; }
 
   // Begins a transaction: Posts and Executes are committed together by Commit.
   // Throws: EDatabaseError "Connection X is not connected"; "Connection X is already in a
