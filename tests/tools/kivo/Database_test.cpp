@@ -72,13 +72,7 @@ TEST_F(Database, EveryFormatGoesThroughATableAndBackByteForByte) {
   WriteFile("example.ktc", kExampleCSV);
   ExpectConvert(Path("example.ktc"), Path("example.po"), {"--codepage", "936"});
   ExpectConvert(Path("example.ktc"), Path("example.csv"));
-  struct Case {
-    std::string file;
-    std::string bytes;  // empty: the file is there already
-    std::vector<std::string> read_options;
-    std::vector<std::string> write_options;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<RoundTrip> cases = {
       {"example.ktc", "", {}, {}},
       {"example.ktf", kExampleDFM, {}, {}},
       {"example.kbf", ExampleBinary(), {}, {}},
@@ -86,15 +80,10 @@ TEST_F(Database, EveryFormatGoesThroughATableAndBackByteForByte) {
       {"example.csv", "", {}, {}},
       {"example.po", "", {"--codepage", "936"}, {"--codepage", "936"}},
   };
-  for (const Case& row : cases) {
-    SCOPED_TRACE(row.file);
-    if (!row.bytes.empty()) WriteFile(row.file, row.bytes);
-    const std::string original = ReadFile(row.file);
+  for (const RoundTrip& trip : cases) {
     fs::remove(Path("x.db"));
-    ExpectConvert(Path(row.file), "sqlite:" + Path("x.db"), row.read_options);
-    const std::string back = "back" + fs::path(row.file).extension().string();
-    ExpectConvert("sqlite:" + Path("x.db"), Path(back), row.write_options);
-    EXPECT_EQ(ReadFile(back), original);
+    ExpectRoundTrip(trip, "sqlite:" + Path("x.db"), {},
+                    "back" + fs::path(trip.file).extension().string());
   }
 }
 

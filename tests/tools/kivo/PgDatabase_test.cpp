@@ -53,32 +53,17 @@ class PgDatabase : public DatabaseTool {
 TEST_F(PgDatabase, EveryFormatGoesThroughATableAndBackByteForByte) {
   WriteFile("example.ktc", kExampleCSV);
   ExpectConvert(Path("example.ktc"), Path("example.po"), {"--codepage", "936"});
-  struct Case {
-    std::string file;
-    std::string bytes;  // empty: the file is there already
-    std::vector<std::string> read_options;
-    std::vector<std::string> write_options;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<RoundTrip> cases = {
       {"example.ktc", "", {}, {}},
       {"example.ktf", kExampleDFM, {}, {}},
       {"example.kbf", ExampleBinary(), {}, {}},
       {"example.po", "", {"--codepage", "936"}, {"--codepage", "936"}},
   };
   int n = 0;
-  for (const Case& row : cases) {
-    SCOPED_TRACE(row.file);
-    if (!row.bytes.empty()) WriteFile(row.file, row.bytes);
-    const std::string original = ReadFile(row.file);
-    const std::vector<std::string> table = {"--table", "dict" + std::to_string(++n)};
-    std::vector<std::string> options = row.read_options;
-    options.insert(options.end(), table.begin(), table.end());
-    ExpectConvert(Path(row.file), Db(), options);
-    const std::string back = "back" + std::to_string(n) + fs::path(row.file).extension().string();
-    options = row.write_options;
-    options.insert(options.end(), table.begin(), table.end());
-    ExpectConvert(Db(), Path(back), options);
-    EXPECT_EQ(ReadFile(back), original);
+  for (const RoundTrip& trip : cases) {
+    ++n;
+    ExpectRoundTrip(trip, Db(), {"--table", "dict" + std::to_string(n)},
+                    "back" + std::to_string(n) + fs::path(trip.file).extension().string());
   }
   // The table the tool made: text columns after the row number that keeps the order.
   EXPECT_EQ(Rows("SELECT column_name || ' ' || data_type FROM information_schema.columns"
