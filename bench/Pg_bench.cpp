@@ -24,12 +24,14 @@
 #include <map>
 #include <string>
 
+#include "QueryBench.h"
 #include "kivo/db/KivoDB.h"
-#include "kivo/db/KivoMultiDBDD.h"
 #include "kivo/rtl/Exceptions.h"
 #include "kivo/rtl/postgres/Postgres.h"
 
 namespace {
+
+using kivo::bench::CountRows;
 
 constexpr int kRows = 1000000;
 constexpr const char* kConnection = "options='-c search_path=kivo_bench'";
@@ -79,17 +81,6 @@ void DropTable() {
   db.Execute("DROP SCHEMA kivo_bench CASCADE");
 }
 
-std::map<std::string, double>& RowCounts() {
-  static std::map<std::string, double> counts;
-  return counts;
-}
-
-void CountRows(benchmark::State& state, const char* name, int64_t rows) {
-  RowCounts()[name] = static_cast<double>(rows);
-  state.counters["rows"] = static_cast<double>(rows);
-  state.SetItemsProcessed(state.iterations() * rows);
-}
-
 void BM_LibpqLoop(benchmark::State& state) {
   if (!Unavailable().empty()) {
     state.SkipWithError(Unavailable().c_str());
@@ -128,20 +119,7 @@ void BM_UnidirectionalQuery(benchmark::State& state) {
   query.SetConnection(&db);
   query.SQL()->SetText(kSelect);
   query.SetUnidirectional(true);
-  int64_t rows = 0;
-  for (auto _ : state) {
-    query.Open();
-    rows = 0;
-    for (; !query.Eof(); query.Next()) {
-      for (int i = 0; i < query.FieldCount(); ++i) {
-        std::string value = query.Fields().Fields(i)->AsString();
-        benchmark::DoNotOptimize(value);
-      }
-      ++rows;
-    }
-    query.Close();
-  }
-  CountRows(state, "UnidirectionalQuery", rows);
+  kivo::bench::ReadEveryRow(state, query);
 }
 
 void BM_DictionaryFromQuery(benchmark::State& state) {
@@ -157,17 +135,7 @@ void BM_DictionaryFromQuery(benchmark::State& state) {
   query->SetConnection(db);
   query->SQL()->SetText(kSelect);
   query->SetUnidirectional(true);
-  auto* dd = new kivo::TKivoMultiDBDD(&owner);
-  dd->SetDataSet(query);
-  for (auto _ : state) {
-    query->Open();
-    dd->LoadDictionaryData();
-    query->Close();
-    state.PauseTiming();
-    dd->ClearHashTable();
-    state.ResumeTiming();
-  }
-  CountRows(state, "DictionaryFromQuery", kRows);
+  kivo::bench::LoadDictionary(state, owner, *query, kRows);
 }
 
 BENCHMARK(BM_LibpqLoop)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "QueryBench.h"
 #include "SQLiteDictionary.h"
 #include "kivo/core/KivoMultiDD.h"
 #include "kivo/core/KivoMultiDDReader.h"
@@ -46,6 +47,9 @@
 #include "kivo/rtl/sqlite/SQLite.h"
 
 namespace {
+
+using kivo::bench::CountRows;
+using kivo::bench::RowCounts;
 
 namespace fs = std::filesystem;
 
@@ -75,18 +79,6 @@ std::string TargetPath() { return (Folder() / "target.db").string(); }
 kivo::TMemoryStream& DictionaryText() {
   static kivo::TMemoryStream text;
   return text;
-}
-
-// Rows each benchmark passes over, for the summary.
-std::map<std::string, double>& RowCounts() {
-  static std::map<std::string, double> counts;
-  return counts;
-}
-
-void CountRows(benchmark::State& state, const char* name, int64_t rows) {
-  RowCounts()[name] = static_cast<double>(rows);
-  state.counters["rows"] = static_cast<double>(rows);
-  state.SetItemsProcessed(state.iterations() * rows);
 }
 
 void BM_CApiLoop(benchmark::State& state) {
@@ -125,22 +117,7 @@ void BM_UnidirectionalQuery(benchmark::State& state) {
   query.SetConnection(&db);
   query.SQL()->SetText(kivo::bench::kDictionarySelect);
   query.SetUnidirectional(true);
-  int64_t rows = 0;
-  for (auto _ : state) {
-    query.Open();
-    std::vector<kivo::TField*> fields;
-    for (int i = 0; i < query.FieldCount(); ++i) fields.push_back(query.Fields().Fields(i));
-    rows = 0;
-    for (query.First(); !query.Eof(); query.Next()) {
-      for (kivo::TField* field : fields) {
-        std::string value = field->AsString();
-        benchmark::DoNotOptimize(value);
-      }
-      ++rows;
-    }
-    query.Close();
-  }
-  CountRows(state, "UnidirectionalQuery", rows);
+  kivo::bench::ReadEveryRow(state, query);
 }
 
 void BM_DictionaryFromQuery(benchmark::State& state) {
@@ -152,17 +129,7 @@ void BM_DictionaryFromQuery(benchmark::State& state) {
   query->SetConnection(db);
   query->SQL()->SetText(kivo::bench::kDictionarySelect);
   query->SetUnidirectional(true);
-  auto* dd = new kivo::TKivoMultiDBDD(&owner);
-  dd->SetDataSet(query);
-  for (auto _ : state) {
-    query->Open();
-    dd->LoadDictionaryData();
-    query->Close();
-    state.PauseTiming();
-    dd->ClearHashTable();
-    state.ResumeTiming();
-  }
-  CountRows(state, "DictionaryFromQuery", kRows);
+  kivo::bench::LoadDictionary(state, owner, *query, kRows);
 }
 
 void BM_DictionaryFromFile(benchmark::State& state) {

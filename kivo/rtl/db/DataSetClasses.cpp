@@ -2,6 +2,7 @@
 #include "kivo/rtl/db/DataSetClasses.h"
 
 #include "kivo/rtl/ClassModel.h"
+#include "kivo/rtl/db/CustomQuery.h"
 #include "kivo/rtl/db/DB.h"
 #include "kivo/rtl/db/MemDataSet.h"
 
@@ -23,6 +24,8 @@ void RegisterDataSetClasses() {
         TFieldDef::StaticClass(),
         TFieldDefs::StaticClass(),
         TMemDataSet::StaticClass(),
+        TCustomConnection::StaticClass(),
+        TCustomQuery::StaticClass(),
     });
     return true;
   }();

@@ -286,7 +286,7 @@ class TParams {
 
 void TPgConnection::TCloser::operator()(pg_conn* conn) const { PQfinish(conn); }
 
-TPgConnection::TPgConnection(TComponent* owner) : TComponent(owner) {}
+TPgConnection::TPgConnection(TComponent* owner) : TCustomConnection(owner) {}
 
 TPgConnection::~TPgConnection() { Close(); }
 
@@ -316,39 +316,11 @@ void TPgConnection::Open() {
 
 void TPgConnection::Close() {
   if (!Connected()) return;
-  const std::vector<TPgQuery*> queries = queries_;
-  for (TPgQuery* query : queries) {
-    if (std::find(queries_.begin(), queries_.end(), query) == queries_.end()) continue;
-    try {
-      query->Close();
-    } catch (const std::exception&) {
-      // Closing goes on: the query's results are freed by InternalClose before any handler runs.
-    }
-  }
+  CloseQueries();
   // Disconnecting ends an open transaction without committing it.
   in_transaction_ = false;
   streaming_ = nullptr;
   conn_.reset();
-}
-
-void TPgConnection::SetConnected(bool connected) {
-  if (ComponentState().Contains(csLoading)) {
-    stream_connected_ = connected;
-    return;
-  }
-  if (connected) {
-    Open();
-  } else {
-    Close();
-  }
-}
-
-void TPgConnection::Loaded() {
-  TComponent::Loaded();
-  if (stream_connected_) {
-    stream_connected_ = false;
-    Open();
-  }
 }
 
 void TPgConnection::CheckReady() {
@@ -425,22 +397,7 @@ int TPgConnection::Execute(std::string_view sql, const std::vector<TFieldData>& 
   return changes;
 }
 
-void TPgConnection::Notification(TComponent* component, TOperation operation) {
-  TComponent::Notification(component, operation);
-  if (operation == opRemove) {
-    queries_.erase(std::remove(queries_.begin(), queries_.end(), component), queries_.end());
-    if (streaming_ == component) streaming_ = nullptr;
-  }
-}
-
-void TPgConnection::AddQuery(TPgQuery* query) {
-  if (std::find(queries_.begin(), queries_.end(), query) == queries_.end()) {
-    queries_.push_back(query);
-  }
-}
-
-void TPgConnection::RemoveQuery(TPgQuery* query) {
-  queries_.erase(std::remove(queries_.begin(), queries_.end(), query), queries_.end());
+void TPgConnection::QueryLeft(const TComponent* query) {
   if (streaming_ == query) streaming_ = nullptr;
 }
 
@@ -539,57 +496,15 @@ int64_t TPgCopy::Finish() {
 
 void TPgQuery::TResultCloser::operator()(pg_result* result) const { PQclear(result); }
 
-TPgQuery::TPgQuery(TComponent* owner) : TDataSet(owner), sql_(std::make_unique<TStringList>()) {
-  sql_->OnChange = [this](TObject* /*sender*/) {
-    if (!ComponentState().Contains(csLoading)) Close();
-  };
-}
+TPgQuery::TPgQuery(TComponent* owner) : TCustomQuery(owner) {}
 
-TPgQuery::~TPgQuery() {
-  Close();
-  SetConnection(nullptr);
-}
-
-void TPgQuery::SetConnection(TPgConnection* connection) {
-  if (connection == connection_) return;
-  Close();
-  if (connection_ != nullptr) {
-    connection_->RemoveQuery(this);
-    RemoveFreeNotification(connection_);
-  }
-  connection_ = connection;
-  if (connection_ != nullptr) {
-    connection_->AddQuery(this);
-    FreeNotification(connection_);
-  }
-}
-
-void TPgQuery::SetSQL(const TStringList* sql) { sql_->Assign(sql); }
-
-void TPgQuery::SetUnidirectional(bool unidirectional) {
-  if (unidirectional == unidirectional_) return;
-  if (Active()) throw EDatabaseError(FormatMessage(SPgOpenChange, {"Unidirectional", Name()}));
-  unidirectional_ = unidirectional;
-}
+// The base's destructor cannot reach InternalClose any more: close while this class exists.
+TPgQuery::~TPgQuery() { Close(); }
 
 void TPgQuery::SetKeyFields(const std::string& value) {
   if (value == key_fields_) return;
-  if (Active()) throw EDatabaseError(FormatMessage(SPgOpenChange, {"KeyFields", Name()}));
+  CheckClosedFor("KeyFields");
   key_fields_ = value;
-}
-
-void TPgQuery::Notification(TComponent* component, TOperation operation) {
-  TDataSet::Notification(component, operation);
-  if (operation == opRemove && component == connection_) connection_ = nullptr;
-}
-
-std::string TPgQuery::SQLText() const {
-  std::string text;
-  for (int i = 0; i < sql_->Count(); ++i) {
-    if (i > 0) text += '\n';
-    text += sql_->Strings(i);
-  }
-  return text;
 }
 
 void TPgQuery::DeclareFields(const pg_result* result) {
@@ -621,7 +536,7 @@ std::string TPgQuery::FindUpdateTable(const pg_result* description, const std::s
     if (PQftable(description, i) != table || PQftablecol(description, i) <= 0) return sql;
   }
   const std::vector<TFieldData> oid{static_cast<int64_t>(table)};
-  TOwnedResult names(connection_->Run(
+  TOwnedResult names(Connection()->Run(
       "SELECT quote_ident(n.nspname) || '.' || quote_ident(c.relname), c.relkind::text, c.relname"
       " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.oid = $1",
       oid));
@@ -630,9 +545,9 @@ std::string TPgQuery::FindUpdateTable(const pg_result* description, const std::s
   if (kind != "r" && kind != "p") return sql;
   const std::string quoted = PQgetvalue(names.get(), 0, 0);
   TOwnedResult attributes(
-      connection_->Run("SELECT attnum, attname FROM pg_attribute"
-                       " WHERE attrelid = $1 AND attnum > 0 AND NOT attisdropped",
-                       oid));
+      Connection()->Run("SELECT attnum, attname FROM pg_attribute"
+                        " WHERE attrelid = $1 AND attnum > 0 AND NOT attisdropped",
+                        oid));
   for (int row = 0; row < PQntuples(attributes.get()); ++row) {
     const int number = std::atoi(PQgetvalue(attributes.get(), row, 0));
     for (int i = 0; i < count; ++i) {
@@ -660,7 +575,7 @@ std::string TPgQuery::FindUpdateTable(const pg_result* description, const std::s
       visible.push_back(field->Index());
     }
   } else {
-    TOwnedResult primary(connection_->Run(
+    TOwnedResult primary(Connection()->Run(
         "SELECT a.attname FROM pg_index i, unnest(i.indkey) WITH ORDINALITY AS k(attnum, n)"
         " JOIN pg_attribute a ON a.attnum = k.attnum"
         " WHERE i.indrelid = $1 AND i.indisprimary AND a.attrelid = $1 ORDER BY k.n",
@@ -802,7 +717,7 @@ void TPgQuery::ReadStreamedRow(const pg_result* result, int64_t row) {
 }
 
 void TPgQuery::StartStream() {
-  PGconn* conn = connection_->conn_.get();
+  PGconn* conn = Connection()->conn_.get();
   TParams bound;
   for (size_t i = 0; i < params_.size(); ++i) {
     bound.Add(params_[i], false, "$" + std::to_string(i + 1));
@@ -813,14 +728,14 @@ void TPgQuery::StartStream() {
     throw PgError(conn, nullptr, open_sql_);
   }
   streaming_ = true;
-  connection_->streaming_ = this;
+  Connection()->streaming_ = this;
   PQsetSingleRowMode(conn);
   position_ = 0;
 }
 
 bool TPgQuery::FetchStreamed() {
   if (!streaming_) return false;
-  PGconn* conn = connection_->conn_.get();
+  PGconn* conn = Connection()->conn_.get();
   // The row before is freed first, so that the next one can take its memory.
   single_.reset();
   single_.reset(PQgetResult(conn));
@@ -832,7 +747,7 @@ bool TPgQuery::FetchStreamed() {
   if (status != PGRES_TUPLES_OK) failed.reset(single_.release());
   Drain(conn);
   streaming_ = false;
-  connection_->streaming_ = nullptr;
+  Connection()->streaming_ = nullptr;
   if (status == PGRES_TUPLES_OK) return false;
   if (status == PGRES_COMMAND_OK) {
     throw EDatabaseError(
@@ -846,30 +761,30 @@ void TPgQuery::EndStream() {
   // The rest of the rows are read and dropped. A cancel request would be quicker, but it fails
   // the transaction the statement runs in, and may reach the server only after the statement has
   // ended, to cancel the next one.
-  Drain(connection_->conn_.get());
+  Drain(Connection()->conn_.get());
   streaming_ = false;
-  connection_->streaming_ = nullptr;
+  Connection()->streaming_ = nullptr;
   single_.reset();
 }
 
 void TPgQuery::InternalOpen() {
-  if (connection_ == nullptr) throw EDatabaseError(FormatMessage(SPgNoConnection, {Name()}));
+  if (Connection() == nullptr) throw EDatabaseError(FormatMessage(SPgNoConnection, {Name()}));
   const std::string sql = SQLText();
   if (Trim(sql).empty()) throw EDatabaseError(FormatMessage(SPgNoSQL, {Name()}));
-  connection_->Open();
-  connection_->CheckReady();
+  Connection()->Open();
+  Connection()->CheckReady();
   open_sql_ = sql;
   OnFailure undo([this] { InternalClose(); });
-  PGconn* conn = connection_->conn_.get();
-  if (unidirectional_) {
+  PGconn* conn = Connection()->conn_.get();
+  if (Unidirectional()) {
     // The count and the size first: once the rows stream, the connection can run nothing else.
     // pg_column_size of a row is its bytes as the server stores it, its values' lengths and a
     // header of about 24 bytes: at least its text columns' bytes (unless the server compressed a
     // long value); the line break keeps a closing "--" comment from hiding the parenthesis.
     TOwnedResult counted(
-        connection_->Run("SELECT count(*), sum(pg_column_size(kivo_count.*)) FROM (" +
-                             std::string(Trim(sql)) + "\n) AS kivo_count",
-                         params_));
+        Connection()->Run("SELECT count(*), sum(pg_column_size(kivo_count.*)) FROM (" +
+                              std::string(Trim(sql)) + "\n) AS kivo_count",
+                          params_));
     count_ = std::atoll(PQgetvalue(counted.get(), 0, 0));
     size_ = std::max<int64_t>(0, std::atoll(PQgetvalue(counted.get(), 0, 1)));
     StartStream();
@@ -914,7 +829,7 @@ void TPgQuery::InternalOpen() {
 }
 
 void TPgQuery::InternalClose() {
-  if (connection_ != nullptr && connection_->Connected()) EndStream();
+  if (Connection() != nullptr && Connection()->Connected()) EndStream();
   streaming_ = false;
   single_.reset();
   columns_.clear();
@@ -934,7 +849,7 @@ void TPgQuery::InternalClose() {
 }
 
 bool TPgQuery::InternalFirst() {
-  if (!unidirectional_) {
+  if (!Unidirectional()) {
     if (rows_.empty()) return false;
     current_ = 0;
     Buffer() = rows_[0];
@@ -948,7 +863,7 @@ bool TPgQuery::InternalFirst() {
   if (!fresh_) {
     // Run the statement again from its start.
     EndStream();
-    connection_->CheckReady();
+    Connection()->CheckReady();
     StartStream();
     if (!FetchStreamed()) {
       single_.reset();
@@ -963,7 +878,7 @@ bool TPgQuery::InternalFirst() {
 }
 
 bool TPgQuery::InternalNext() {
-  if (!unidirectional_) {
+  if (!Unidirectional()) {
     if (current_ + 1 >= static_cast<int64_t>(rows_.size())) return false;
     ++current_;
     Buffer() = rows_[static_cast<size_t>(current_)];
@@ -980,42 +895,30 @@ bool TPgQuery::InternalNext() {
 
 int TPgQuery::GetRecordCount() const {
   constexpr int64_t kMax = std::numeric_limits<int>::max();
-  if (!unidirectional_) {
+  if (!Unidirectional()) {
     return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(rows_.size()), kMax));
   }
   return static_cast<int>(std::min(count_, kMax));
 }
 
 int64_t TPgQuery::GetDataSize() const {
-  int64_t bytes = 0;
-  if (!unidirectional_) {
-    for (const std::vector<TFieldData>& row : rows_) {
-      for (const TFieldData& value : row) {
-        if (const auto* text = std::get_if<std::string>(&value)) {
-          bytes += static_cast<int64_t>(text->size());
-        } else if (!std::holds_alternative<std::monostate>(value)) {
-          bytes += 24;  // "-9223372036854775808", "2.2250738585072014e-308"
-        }
-      }
-    }
-    return bytes;
-  }
+  if (!Unidirectional()) return RowsDataSize(rows_);
   return std::min(size_, std::max<int64_t>(count_, 0) * kMaxRowBytes);
 }
 
 int TPgQuery::GetRecNo() const {
   constexpr int64_t kMax = std::numeric_limits<int>::max();
-  return static_cast<int>(std::min(unidirectional_ ? position_ : current_ + 1, kMax));
+  return static_cast<int>(std::min(Unidirectional() ? position_ : current_ + 1, kMax));
 }
 
-bool TPgQuery::GetCanModify() const { return !unidirectional_ && !update_table_.empty(); }
+bool TPgQuery::GetCanModify() const { return !Unidirectional() && !update_table_.empty(); }
 
 void TPgQuery::InternalPost() {
-  if (connection_ == nullptr || !connection_->Connected()) {
+  if (Connection() == nullptr || !Connection()->Connected()) {
     throw EDatabaseError(FormatMessage(SPgNoConnection, {Name()}));
   }
-  connection_->CheckReady();
-  PGconn* conn = connection_->conn_.get();
+  Connection()->CheckReady();
+  PGconn* conn = Connection()->conn_.get();
   const std::vector<TFieldData>& buffer = Buffer();
   const bool inserting = State() == dsInsert;
   std::vector<size_t> written;
@@ -1073,8 +976,8 @@ void TPgQuery::InternalPost() {
 
   // Inside a transaction a failing statement would abort all of it: the savepoint keeps the
   // failure to this Post.
-  const bool savepoint = connection_->InTransaction();
-  if (savepoint) PQclear(connection_->Run("SAVEPOINT kivo_post", {}));
+  const bool savepoint = Connection()->InTransaction();
+  if (savepoint) PQclear(Connection()->Run("SAVEPOINT kivo_post", {}));
   const char* const* values = bound.Values();
   TOwnedResult result(PQexecParams(conn, sql.c_str(), bound.Count(), bound.Types(), values,
                                    bound.Lengths(), bound.Formats(), 0));
@@ -1090,7 +993,7 @@ void TPgQuery::InternalPost() {
   std::vector<TFieldData> key;
   const bool found = PQntuples(result.get()) == 1;
   if (found) ReadRow(result.get(), 0, row, stored, &key);
-  if (savepoint) PQclear(connection_->Run("RELEASE SAVEPOINT kivo_post", {}));
+  if (savepoint) PQclear(Connection()->Run("RELEASE SAVEPOINT kivo_post", {}));
 
   if (found) Buffer() = std::move(stored);
   if (inserting) {

@@ -118,6 +118,7 @@
 
 #include "kivo/rtl/Component.h"
 #include "kivo/rtl/Strings.h"
+#include "kivo/rtl/db/CustomQuery.h"
 #include "kivo/rtl/db/DB.h"
 
 struct pg_conn;
@@ -142,7 +143,6 @@ inline constexpr const char* SPgBusy = "Connection %s is busy with the rows of q
 inline constexpr const char* SPgNoConnection = "Query %s has no connection";
 inline constexpr const char* SPgNoSQL = "Query %s has no SQL statement";
 inline constexpr const char* SPgNoRows = "Query %s: the statement returns no rows (in \"%s\")";
-inline constexpr const char* SPgOpenChange = "Cannot change %s of query %s while it is open";
 inline constexpr const char* SPgKeyField = "Query %s: key field '%s' is not a column of %s";
 inline constexpr const char* SPgZeroByte =
     "Value of column %s holds a zero byte, which PostgreSQL text cannot store";
@@ -150,8 +150,8 @@ inline constexpr const char* SPgBadValue =
     "Value '%s' of column %s in row %s is not %s (in \"%s\")";
 inline constexpr const char* SPgCopyClosed = "The copy into %s is finished";
 
-class TPgConnection : public TComponent {
-  KIVO_CLASS(TPgConnection, TComponent)
+class TPgConnection : public TCustomConnection {
+  KIVO_CLASS(TPgConnection, TCustomConnection)
 
   explicit TPgConnection(TComponent* owner);
   // Closes the connection (its open queries first).
@@ -167,14 +167,12 @@ class TPgConnection : public TComponent {
   // Connects. Does nothing when connected.
   // Throws: EDatabaseError "Connection X has no ConnectionString"; "Cannot connect to "…": …"
   // (libpq's reason); the connection stays closed.
-  void Open();
+  void Open() override;
   // Closes the open queries of the connection, rolls back an open transaction and disconnects.
   // Does nothing when closed. Never throws.
-  void Close();
-  bool Connected() const { return conn_ != nullptr; }
-  // Opens or closes. Published: while the connection is read from a form file the value is kept
-  // and the connection opens in Loaded.
-  void SetConnected(bool connected);
+  void Close() final;
+  // Published, with SetConnected: read from a form file, it takes effect in Loaded.
+  bool Connected() const final { return conn_ != nullptr; }
 
   // Begins a transaction: Posts, Executes and copies are committed together by Commit.
   // Throws: EDatabaseError "Connection X is not connected"; "Connection X is already in a
@@ -199,8 +197,9 @@ class TPgConnection : public TComponent {
   // Ownership: stays the connection's.
   pg_conn* Handle() const { return conn_.get(); }
 
-  void Loaded() override;
-  void Notification(TComponent* component, TOperation operation) override;
+ protected:
+  // Ends the stream of a query that leaves while its rows stream.
+  void QueryLeft(const TComponent* query) override;
 
  private:
   friend class TPgQuery;
@@ -216,15 +215,11 @@ class TPgConnection : public TComponent {
   // Runs `sql` with text parameters and returns its result (ownership to the caller).
   // Throws: the server's error with the statement.
   pg_result* Run(std::string_view sql, const std::vector<TFieldData>& params);
-  void AddQuery(TPgQuery* query);
-  void RemoveQuery(TPgQuery* query);
 
   std::unique_ptr<pg_conn, TCloser> conn_;
   std::string connection_string_;
   bool in_transaction_ = false;
-  bool stream_connected_ = false;   // Connected read from a form file, applied in Loaded
-  TPgQuery* streaming_ = nullptr;   // the query whose rows stream, or null; not owned
-  std::vector<TPgQuery*> queries_;  // not owned; each removes itself
+  TPgQuery* streaming_ = nullptr;  // the query whose rows stream, or null; not owned
 };
 
 // Bulk insert through `COPY <table> (<columns>) FROM STDIN`: rows are sent as they are added, in
@@ -272,8 +267,8 @@ class TPgCopy {
 };
 
 // A dataset over the rows of a SELECT statement on a connection; see the top of the file.
-class TPgQuery : public TDataSet {
-  KIVO_CLASS(TPgQuery, TDataSet)
+class TPgQuery : public TCustomQuery {
+  KIVO_CLASS(TPgQuery, TCustomQuery)
 
   // The most bytes a row counts for in the DataSize of a unidirectional query.
   static constexpr int64_t kMaxRowBytes = 1024;
@@ -284,15 +279,10 @@ class TPgQuery : public TDataSet {
 
   // The connection, not owned; cleared by Notification. Published. Opening the query connects it
   // when it is not connected. Setting another one closes the query.
-  TPgConnection* Connection() const { return connection_; }
-  void SetConnection(TPgConnection* connection);
-  // The statement, one line per string. Published. Changing it closes the query.
-  TStringList* SQL() const { return sql_.get(); }
-  void SetSQL(const TStringList* sql);
-  // Published; default false. Throws: EDatabaseError "Cannot change Unidirectional of query X
-  // while it is open".
-  bool Unidirectional() const { return unidirectional_; }
-  void SetUnidirectional(bool unidirectional);
+  TPgConnection* Connection() const { return static_cast<TPgConnection*>(CustomConnection()); }
+  void SetConnection(TPgConnection* connection) { SetCustomConnection(connection); }
+  // SQL and Unidirectional: TCustomQuery's (CustomQuery.h), published here after Connection.
+
   // The fields that identify a row, ";"-separated; empty: the table's primary key. Published.
   // Throws at Open: EDatabaseError "Query X: key field 'K' is not a column of "public"."dict"".
   const std::string& KeyFields() const { return key_fields_; }
@@ -303,8 +293,6 @@ class TPgQuery : public TDataSet {
 
   // The table that edits write to ("public"."dict"), empty for a read-only query. Known once open.
   const std::string& UpdateTable() const { return update_table_; }
-
-  void Notification(TComponent* component, TOperation operation) override;
 
  protected:
   // Throws: EDatabaseError "Query X has no connection"; "Query X has no SQL statement";
@@ -338,7 +326,6 @@ class TPgQuery : public TDataSet {
     bool bytea = false;  // the server's escaped bytes, decoded as read
   };
 
-  std::string SQLText() const;
   // Declares the fields from the columns of `result`.
   void DeclareFields(const pg_result* result);
   // Finds the update table and the key of the statement `sql` from its description; leaves
@@ -364,9 +351,6 @@ class TPgQuery : public TDataSet {
   // Unidirectional: sends the statement and starts the stream.
   void StartStream();
 
-  std::unique_ptr<TStringList> sql_;
-  TPgConnection* connection_ = nullptr;  // Not owned; cleared by Notification.
-  bool unidirectional_ = false;
   std::string key_fields_;
   std::vector<TFieldData> params_;
 

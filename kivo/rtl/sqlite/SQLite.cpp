@@ -307,7 +307,7 @@ bool DatabaseIsUTF8(sqlite3* db) {
 
 void TSQLiteConnection::TCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
-TSQLiteConnection::TSQLiteConnection(TComponent* owner) : TComponent(owner) {}
+TSQLiteConnection::TSQLiteConnection(TComponent* owner) : TCustomConnection(owner) {}
 
 TSQLiteConnection::~TSQLiteConnection() {
   Close();
@@ -350,40 +350,11 @@ void TSQLiteConnection::Open() {
 
 void TSQLiteConnection::Close() {
   if (!Connected()) return;
-  // A copy: a query's Close may not change the list, but a handler it runs could.
-  const std::vector<TSQLiteQuery*> queries = queries_;
-  for (TSQLiteQuery* query : queries) {
-    if (std::find(queries_.begin(), queries_.end(), query) == queries_.end()) continue;
-    try {
-      query->Close();
-    } catch (const std::exception&) {
-      // Closing goes on: the statements are finalized by InternalClose before any handler runs.
-    }
-  }
+  CloseQueries();
   if (sqlite3_get_autocommit(db_.get()) == 0) {
     sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
   }
   db_.reset();
-}
-
-void TSQLiteConnection::SetConnected(bool connected) {
-  if (ComponentState().Contains(csLoading)) {
-    stream_connected_ = connected;
-    return;
-  }
-  if (connected) {
-    Open();
-  } else {
-    Close();
-  }
-}
-
-void TSQLiteConnection::Loaded() {
-  TComponent::Loaded();
-  if (stream_connected_) {
-    stream_connected_ = false;
-    Open();
-  }
 }
 
 void TSQLiteConnection::CheckConnected() const {
@@ -455,23 +426,6 @@ int64_t TSQLiteConnection::LastInsertRowId() const {
   return Connected() ? sqlite3_last_insert_rowid(db_.get()) : 0;
 }
 
-void TSQLiteConnection::Notification(TComponent* component, TOperation operation) {
-  TComponent::Notification(component, operation);
-  if (operation == opRemove) {
-    queries_.erase(std::remove(queries_.begin(), queries_.end(), component), queries_.end());
-  }
-}
-
-void TSQLiteConnection::AddQuery(TSQLiteQuery* query) {
-  if (std::find(queries_.begin(), queries_.end(), query) == queries_.end()) {
-    queries_.push_back(query);
-  }
-}
-
-void TSQLiteConnection::RemoveQuery(TSQLiteQuery* query) {
-  queries_.erase(std::remove(queries_.begin(), queries_.end(), query), queries_.end());
-}
-
 KIVO_DESCRIBE_CLASS(TSQLiteConnection) {
   b.String("DatabaseName", &TSQLiteConnection::DatabaseName, &TSQLiteConnection::SetDatabaseName);
   b.Integer("BusyTimeout", &TSQLiteConnection::BusyTimeout, &TSQLiteConnection::SetBusyTimeout)
@@ -486,42 +440,10 @@ void TSQLiteQuery::TStatementCloser::operator()(sqlite3_stmt* statement) const {
   sqlite3_finalize(statement);
 }
 
-TSQLiteQuery::TSQLiteQuery(TComponent* owner)
-    : TDataSet(owner), sql_(std::make_unique<TStringList>()) {
-  sql_->OnChange = [this](TObject* /*sender*/) {
-    if (!ComponentState().Contains(csLoading)) Close();
-  };
-}
+TSQLiteQuery::TSQLiteQuery(TComponent* owner) : TCustomQuery(owner) {}
 
-TSQLiteQuery::~TSQLiteQuery() {
-  // The base's destructor cannot reach InternalClose any more: close while this class exists.
-  Close();
-  SetConnection(nullptr);
-}
-
-void TSQLiteQuery::SetConnection(TSQLiteConnection* connection) {
-  if (connection == connection_) return;
-  Close();
-  if (connection_ != nullptr) {
-    connection_->RemoveQuery(this);
-    RemoveFreeNotification(connection_);
-  }
-  connection_ = connection;
-  if (connection_ != nullptr) {
-    connection_->AddQuery(this);
-    FreeNotification(connection_);
-  }
-}
-
-void TSQLiteQuery::SetSQL(const TStringList* sql) { sql_->Assign(sql); }
-
-void TSQLiteQuery::SetUnidirectional(bool unidirectional) {
-  if (unidirectional == unidirectional_) return;
-  if (Active()) {
-    throw EDatabaseError(FormatMessage(SSQLiteOpenChange, {"Unidirectional", Name()}));
-  }
-  unidirectional_ = unidirectional;
-}
+// The base's destructor cannot reach InternalClose any more: close while this class exists.
+TSQLiteQuery::~TSQLiteQuery() { Close(); }
 
 void TSQLiteQuery::SetParam(const std::string& name, TFieldData value, bool blob) {
   for (TSQLiteParam& param : params_) {
@@ -545,25 +467,8 @@ void TSQLiteQuery::SetParam(int position, TFieldData value, bool blob) {
   params_.push_back(TSQLiteParam{"", position, std::move(value), blob});
 }
 
-void TSQLiteQuery::Notification(TComponent* component, TOperation operation) {
-  TDataSet::Notification(component, operation);
-  if (operation == opRemove && component == connection_) {
-    // The connection closed this query before it went (its destructor closes its queries).
-    connection_ = nullptr;
-  }
-}
-
-std::string TSQLiteQuery::SQLText() const {
-  std::string text;
-  for (int i = 0; i < sql_->Count(); ++i) {
-    if (i > 0) text += '\n';
-    text += sql_->Strings(i);
-  }
-  return text;
-}
-
 TSQLiteQuery::TStatement TSQLiteQuery::Prepare(const std::string& sql) const {
-  sqlite3* db = connection_->Handle();
+  sqlite3* db = Connection()->Handle();
   size_t tail = 0;
   TStatement statement(PrepareFirst(db, sql, tail));
   if (statement == nullptr) throw EDatabaseError(FormatMessage(SSQLiteNoSQL, {Name()}));
@@ -604,7 +509,7 @@ TSQLiteQuery::TStatement TSQLiteQuery::PrepareForOpen(const std::string& sql) {
   skip_ = 0;
   rowid_field_ = -1;
   update_table_.clear();
-  const size_t insertion = unidirectional_ ? std::string::npos : RowidInsertion(sql);
+  const size_t insertion = Unidirectional() ? std::string::npos : RowidInsertion(sql);
   if (insertion != std::string::npos) {
     const std::string with_rowid = sql.substr(0, insertion) + " _rowid_," + sql.substr(insertion);
     TStatement statement;
@@ -649,7 +554,7 @@ bool TSQLiteQuery::Step(sqlite3_stmt* statement, const std::string& sql) const {
   const int rc = sqlite3_step(statement);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  throw SQLiteError(connection_->Handle(), sql);
+  throw SQLiteError(Connection()->Handle(), sql);
 }
 
 namespace {
@@ -765,13 +670,13 @@ void TSQLiteQuery::ReadRow(int64_t row) {
 }
 
 void TSQLiteQuery::InternalOpen() {
-  if (connection_ == nullptr) throw EDatabaseError(FormatMessage(SSQLiteNoConnection, {Name()}));
+  if (Connection() == nullptr) throw EDatabaseError(FormatMessage(SSQLiteNoConnection, {Name()}));
   const std::string sql = SQLText();
   if (Trim(sql).empty()) throw EDatabaseError(FormatMessage(SSQLiteNoSQL, {Name()}));
-  connection_->Open();
+  Connection()->Open();
   open_sql_ = sql;
   try {
-    utf8_ = DatabaseIsUTF8(connection_->Handle());
+    utf8_ = DatabaseIsUTF8(Connection()->Handle());
     statement_ = PrepareForOpen(sql);
     sqlite3_stmt* s = statement_.get();
     const int count = sqlite3_column_count(s);
@@ -798,7 +703,7 @@ void TSQLiteQuery::InternalOpen() {
       CreateField(field_name, column.type, size);
       columns_.push_back(std::move(column));
     }
-    if (unidirectional_) {
+    if (Unidirectional()) {
       pending_row_ = has_row;
       statement_done_ = !has_row;
       position_ = 0;
@@ -846,7 +751,7 @@ void TSQLiteQuery::InternalClose() {
 }
 
 bool TSQLiteQuery::InternalFirst() {
-  if (!unidirectional_) {
+  if (!Unidirectional()) {
     if (rows_.empty()) return false;
     current_ = 0;
     Buffer() = rows_[0];
@@ -870,7 +775,7 @@ bool TSQLiteQuery::InternalFirst() {
 }
 
 bool TSQLiteQuery::InternalNext() {
-  if (!unidirectional_) {
+  if (!Unidirectional()) {
     if (current_ + 1 >= static_cast<int64_t>(rows_.size())) return false;
     ++current_;
     Buffer() = rows_[static_cast<size_t>(current_)];
@@ -888,10 +793,10 @@ bool TSQLiteQuery::InternalNext() {
 
 int TSQLiteQuery::GetRecordCount() const {
   constexpr int64_t kMax = std::numeric_limits<int>::max();
-  if (!unidirectional_) {
+  if (!Unidirectional()) {
     return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(rows_.size()), kMax));
   }
-  if (count_ < 0 && connection_ != nullptr && connection_->Connected() && statement_ != nullptr) {
+  if (count_ < 0 && Connection() != nullptr && Connection()->Connected() && statement_ != nullptr) {
     // The line break keeps a closing "--" comment of the statement from hiding the parenthesis.
     const std::string sql =
         "SELECT count(*) FROM (" + std::string(Trim(FirstStatement(open_sql_))) + "\n)";
@@ -903,34 +808,23 @@ int TSQLiteQuery::GetRecordCount() const {
 
 int TSQLiteQuery::GetRecNo() const {
   constexpr int64_t kMax = std::numeric_limits<int>::max();
-  if (unidirectional_) return static_cast<int>(std::min(position_, kMax));
+  if (Unidirectional()) return static_cast<int>(std::min(position_, kMax));
   if (current_ >= static_cast<int64_t>(rows_.size())) return 0;  // an appended row not kept
   return static_cast<int>(std::min(current_ + 1, kMax));
 }
 
 int64_t TSQLiteQuery::GetDataSize() const {
-  int64_t bytes = 0;
-  if (!unidirectional_) {
-    for (const std::vector<TFieldData>& row : rows_) {
-      for (const TFieldData& value : row) {
-        if (const auto* text = std::get_if<std::string>(&value)) {
-          bytes += static_cast<int64_t>(text->size());
-        } else if (!std::holds_alternative<std::monostate>(value)) {
-          bytes += 24;  // "-9223372036854775808", "2.2250738585072014e-308"
-        }
-      }
-    }
-    return bytes;
-  }
-  if (connection_ == nullptr || !connection_->Connected()) return 0;
+  if (!Unidirectional()) return RowsDataSize(rows_);
+  if (Connection() == nullptr || !Connection()->Connected()) return 0;
   const int64_t records = RecordCount();
   if (records <= 0) return 0;
   const std::string sql =
       "SELECT sum(c.page_count * s.page_size) FROM pragma_database_list AS d,"
       " pragma_page_count(d.name) AS c, pragma_page_size(d.name) AS s";
+  int64_t bytes = 0;
   try {
     size_t tail = 0;
-    const TStatement statement(PrepareFirst(connection_->Handle(), sql, tail));
+    const TStatement statement(PrepareFirst(Connection()->Handle(), sql, tail));
     if (statement == nullptr || sqlite3_step(statement.get()) != SQLITE_ROW) return 0;
     bytes = sqlite3_column_int64(statement.get(), 0);
   } catch (const EDatabaseError&) {
@@ -939,16 +833,16 @@ int64_t TSQLiteQuery::GetDataSize() const {
   return std::max<int64_t>(0, std::min(bytes, records * kMaxRowBytes));
 }
 
-bool TSQLiteQuery::GetCanModify() const { return !unidirectional_ && !update_table_.empty(); }
+bool TSQLiteQuery::GetCanModify() const { return !Unidirectional() && !update_table_.empty(); }
 
 void TSQLiteQuery::InternalEdit() {
-  if (!unidirectional_ && current_ >= static_cast<int64_t>(rows_.size())) {
+  if (!Unidirectional() && current_ >= static_cast<int64_t>(rows_.size())) {
     throw EDatabaseError(FormatMessage(SSQLiteRowNotKept, {Name()}));
   }
 }
 
 bool TSQLiteQuery::ReadStored(int64_t rowid, int64_t row, std::vector<TFieldData>& values) {
-  sqlite3* db = connection_->Handle();
+  sqlite3* db = Connection()->Handle();
   if (read_back_.statement == nullptr) {
     std::string sql = "SELECT ";
     for (size_t i = 0; i < columns_.size(); ++i) {
@@ -976,7 +870,7 @@ bool TSQLiteQuery::ReadStored(int64_t rowid, int64_t row, std::vector<TFieldData
 }
 
 void TSQLiteQuery::ReadPostShape() {
-  sqlite3* db = connection_->Handle();
+  sqlite3* db = Connection()->Handle();
   shape_ = TPostShape();
   const size_t count = columns_.size();
   shape_.affinity.assign(count, 'N');
@@ -1059,7 +953,7 @@ sqlite3_stmt* TSQLiteQuery::CachedStatement(TCachedStatement& cached,
   }
   size_t tail = 0;
   cached.statement.reset();
-  cached.statement.reset(PrepareFirst(connection_->Handle(), sql, tail));
+  cached.statement.reset(PrepareFirst(Connection()->Handle(), sql, tail));
   cached.sql = std::move(sql);
   cached.columns = columns;
   if (inserting) shape_.known = false;
@@ -1067,10 +961,10 @@ sqlite3_stmt* TSQLiteQuery::CachedStatement(TCachedStatement& cached,
 }
 
 void TSQLiteQuery::InternalPost() {
-  if (connection_ == nullptr || !connection_->Connected()) {
+  if (Connection() == nullptr || !Connection()->Connected()) {
     throw EDatabaseError(FormatMessage(SSQLiteNoConnection, {Name()}));
   }
-  sqlite3* db = connection_->Handle();
+  sqlite3* db = Connection()->Handle();
   const std::vector<TFieldData>& buffer = Buffer();
   const bool inserting = State() == dsInsert;
   written_.clear();

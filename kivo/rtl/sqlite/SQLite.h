@@ -122,6 +122,7 @@
 
 #include "kivo/rtl/Component.h"
 #include "kivo/rtl/Strings.h"
+#include "kivo/rtl/db/CustomQuery.h"
 #include "kivo/rtl/db/DB.h"
 
 struct sqlite3;
@@ -145,7 +146,6 @@ inline constexpr const char* SSQLiteNoSQL = "Query %s has no SQL statement";
 inline constexpr const char* SSQLiteNoRows = "Query %s: the statement returns no rows (in \"%s\")";
 inline constexpr const char* SSQLiteManyStatements =
     "Query %s: more than one statement (in \"%s\")";
-inline constexpr const char* SSQLiteOpenChange = "Cannot change %s of query %s while it is open";
 inline constexpr const char* SSQLiteBadValue =
     "Value '%s' of column %s in row %s is not %s (in \"%s\")";
 inline constexpr const char* SSQLiteParamNotFound = "Parameter '%s' not found (in \"%s\")";
@@ -164,8 +164,8 @@ struct TSQLiteParam {
   bool blob = false;  // bind a string as BLOB rather than TEXT
 };
 
-class TSQLiteConnection : public TComponent {
-  KIVO_CLASS(TSQLiteConnection, TComponent)
+class TSQLiteConnection : public TCustomConnection {
+  KIVO_CLASS(TSQLiteConnection, TCustomConnection)
 
   explicit TSQLiteConnection(TComponent* owner);
   // Closes the connection (its open queries first).
@@ -184,14 +184,12 @@ class TSQLiteConnection : public TComponent {
   // is no database fails here. Does nothing when connected.
   // Throws: EDatabaseError "Connection X has no DatabaseName"; EDatabaseError "Cannot open
   // database "f.db": file is not a database" (SQLite's reason); the connection stays closed.
-  void Open();
+  void Open() override;
   // Closes the open queries of the connection, rolls back an open transaction and closes the
   // file. Does nothing when closed. Never throws.
-  void Close();
-  bool Connected() const { return db_ != nullptr; }
-  // Opens or closes. Published: while the connection is read from a form file the value is kept
-  // and the connection opens in Loaded.
-  void SetConnected(bool connected);
+  void Close() final;
+  // Published, with SetConnected: read from a form file, it takes effect in Loaded.
+  bool Connected() const final { return db_ != nullptr; }
 
   // Begins a transaction: Posts and Executes are committed together by Commit.
   // Throws: EDatabaseError "Connection X is not connected"; "Connection X is already in a
@@ -219,9 +217,6 @@ class TSQLiteConnection : public TComponent {
   // Ownership: stays the connection's.
   sqlite3* Handle() const { return db_.get(); }
 
-  void Loaded() override;
-  void Notification(TComponent* component, TOperation operation) override;
-
  private:
   friend class TSQLiteQuery;
 
@@ -230,19 +225,15 @@ class TSQLiteConnection : public TComponent {
   };
 
   void CheckConnected() const;
-  void AddQuery(TSQLiteQuery* query);
-  void RemoveQuery(TSQLiteQuery* query);
 
   std::unique_ptr<sqlite3, TCloser> db_;
   std::string database_name_;
   int busy_timeout_ = 5000;
-  bool stream_connected_ = false;       // Connected read from a form file, applied in Loaded
-  std::vector<TSQLiteQuery*> queries_;  // not owned; each removes itself
 };
 
 // A dataset over the rows of a SELECT statement on a connection; see the top of the file.
-class TSQLiteQuery : public TDataSet {
-  KIVO_CLASS(TSQLiteQuery, TDataSet)
+class TSQLiteQuery : public TCustomQuery {
+  KIVO_CLASS(TSQLiteQuery, TCustomQuery)
 
   // The most bytes a row counts for in the DataSize of a unidirectional query.
   static constexpr int64_t kMaxRowBytes = 1024;
@@ -253,15 +244,12 @@ class TSQLiteQuery : public TDataSet {
 
   // The connection, not owned; cleared by Notification. Published. Opening the query connects it
   // when it is not connected. Setting another one closes the query.
-  TSQLiteConnection* Connection() const { return connection_; }
-  void SetConnection(TSQLiteConnection* connection);
-  // The statement, one line per string. Published. Changing it closes the query.
-  TStringList* SQL() const { return sql_.get(); }
-  void SetSQL(const TStringList* sql);
-  // Published; default false. Throws: EDatabaseError "Cannot change Unidirectional of query X while
-  // it is open".
-  bool Unidirectional() const { return unidirectional_; }
-  void SetUnidirectional(bool unidirectional);
+  TSQLiteConnection* Connection() const {
+    return static_cast<TSQLiteConnection*>(CustomConnection());
+  }
+  void SetConnection(TSQLiteConnection* connection) { SetCustomConnection(connection); }
+  // SQL and Unidirectional: TCustomQuery's (CustomQuery.h), published here after Connection.
+
   // Whether a buffered query keeps the rows it appends. Published; default true. When false the
   // query is an append-only writer: a row appended and posted is inserted and then shows as the
   // current row (with what the table stored) until the cursor moves, but joins no row list, so
@@ -283,8 +271,6 @@ class TSQLiteQuery : public TDataSet {
 
   // The table that edits write to ("main"."dict"), empty for a read-only query. Known once open.
   const std::string& UpdateTable() const { return update_table_; }
-
-  void Notification(TComponent* component, TOperation operation) override;
 
  protected:
   // Throws: EDatabaseError "Query X has no connection"; "Query X has no SQL statement";
@@ -329,7 +315,6 @@ class TSQLiteQuery : public TDataSet {
     TFieldType type = ftString;
   };
 
-  std::string SQLText() const;
   // Prepares `sql` and binds the parameters. Throws: SQLite's error with the statement.
   TStatement Prepare(const std::string& sql) const;
   // Prepares the statement with the rowid in front when the query can be edited; else as written.
@@ -353,9 +338,6 @@ class TSQLiteQuery : public TDataSet {
   sqlite3_stmt* CachedStatement(TCachedStatement& cached, const std::vector<size_t>& columns,
                                 bool inserting);
 
-  std::unique_ptr<TStringList> sql_;
-  TSQLiteConnection* connection_ = nullptr;  // Not owned; cleared by Notification.
-  bool unidirectional_ = false;
   bool keep_posted_rows_ = true;
   std::vector<TSQLiteParam> params_;
 

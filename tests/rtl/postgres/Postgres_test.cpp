@@ -10,6 +10,7 @@
 #include "kivo/rtl/postgres/PostgresClasses.h"
 #include "support/Errors.h"
 #include "support/PgServer.h"
+#include "support/QueryRows.h"
 
 namespace kivo {
 namespace {
@@ -42,12 +43,7 @@ class PgTest : public ::testing::Test {
 
   TPgQuery* Query(const std::string& sql, bool unidirectional = false,
                   const std::string& name = "Query") {
-    auto* query = new TPgQuery(&root_);
-    query->SetName(name);
-    query->SetConnection(db_);
-    query->SQL()->SetText(sql);
-    query->SetUnidirectional(unidirectional);
-    return query;
+    return testing::NewQuery<TPgQuery>(&root_, db_, sql, unidirectional, name);
   }
 
   // Every row of `sql` with its fields' texts joined by "|", rows by ";", read on a connection of
@@ -59,14 +55,7 @@ class PgTest : public ::testing::Test {
     query.SetConnection(&other);
     query.SQL()->SetText(sql);
     query.Open();
-    std::string rows;
-    for (query.First(); !query.Eof(); query.Next()) {
-      for (int i = 0; i < query.FieldCount(); ++i) {
-        rows += (i > 0 ? "|" : "") + query.Fields().Fields(i)->AsString();
-      }
-      rows += ";";
-    }
-    return rows;
+    return testing::RowsText(query, ";");
   }
 
   // The server process of `db_`'s connection.
@@ -624,6 +613,29 @@ std::string Doubled(const std::string& text) {
   std::string doubled;
   for (char c : text) doubled += c == '\'' ? "''" : std::string(1, c);
   return doubled;
+}
+
+// Form files write the published properties in this order; a query links only to a connection of
+// its own backend.
+TEST(PgForm, PublishedPropertiesKeepTheirOrderAndTheConnectionItsClass) {
+  const struct {
+    TClass cls;
+    std::vector<std::string> names;
+  } cases[] = {
+      {TPgConnection::StaticClass(), {"Name", "Tag", "ConnectionString", "Connected"}},
+      {TPgQuery::StaticClass(),
+       {"Name", "Tag", "Active", "ReadOnly", "BeforePost", "AfterPost", "Connection", "SQL",
+        "Unidirectional", "KeyFields"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cls->Name());
+    std::vector<std::string> names;
+    for (const TPropInfo* prop : c.cls->Properties()) names.push_back(prop->name);
+    EXPECT_EQ(names, c.names);
+  }
+  const TPropInfo* connection = TPgQuery::StaticClass()->FindProperty("Connection");
+  ASSERT_NE(connection, nullptr);
+  EXPECT_EQ(connection->value_class(), TPgConnection::StaticClass());
 }
 
 TEST_F(PgTest, ConnectionAndQueryOpenOnceTheFormIsRead) {

@@ -12,6 +12,7 @@
 #include "kivo/rtl/formfile/FormFile.h"
 #include "kivo/rtl/sqlite/SQLiteClasses.h"
 #include "support/Errors.h"
+#include "support/QueryRows.h"
 
 namespace kivo {
 namespace {
@@ -47,12 +48,7 @@ class SQLiteTest : public ::testing::Test {
 
   TSQLiteQuery* Query(const std::string& sql, bool unidirectional = false,
                       const std::string& name = "Query") {
-    auto* query = new TSQLiteQuery(&root_);
-    query->SetName(name);
-    query->SetConnection(db_);
-    query->SQL()->SetText(sql);
-    query->SetUnidirectional(unidirectional);
-    return query;
+    return testing::NewQuery<TSQLiteQuery>(&root_, db_, sql, unidirectional, name);
   }
 
   // Every row of `sql` with its fields' texts joined by "|", rows by ";", read through a fresh
@@ -60,14 +56,7 @@ class SQLiteTest : public ::testing::Test {
   std::string Rows(const std::string& sql) {
     std::unique_ptr<TSQLiteQuery> query(Query(sql, false, ""));
     query->Open();
-    std::string rows;
-    for (query->First(); !query->Eof(); query->Next()) {
-      for (int i = 0; i < query->FieldCount(); ++i) {
-        rows += (i > 0 ? "|" : "") + query->Fields().Fields(i)->AsString();
-      }
-      rows += ";";
-    }
-    return rows;
+    return testing::RowsText(*query, ";");
   }
 
   TComponent root_{nullptr};
@@ -769,6 +758,30 @@ TEST_F(SQLiteTest, TheConnectionClosesItsQueriesAndTheyForgetIt) {
   db_ = nullptr;
   EXPECT_EQ(first->Connection(), nullptr);
   EXPECT_FALSE(first->Active());
+}
+
+// Form files write the published properties in this order; a query links only to a connection of
+// its own backend.
+TEST(SQLiteForm, PublishedPropertiesKeepTheirOrderAndTheConnectionItsClass) {
+  const struct {
+    TClass cls;
+    std::vector<std::string> names;
+  } cases[] = {
+      {TSQLiteConnection::StaticClass(),
+       {"Name", "Tag", "DatabaseName", "BusyTimeout", "Connected"}},
+      {TSQLiteQuery::StaticClass(),
+       {"Name", "Tag", "Active", "ReadOnly", "BeforePost", "AfterPost", "Connection", "SQL",
+        "Unidirectional", "KeepPostedRows"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cls->Name());
+    std::vector<std::string> names;
+    for (const TPropInfo* prop : c.cls->Properties()) names.push_back(prop->name);
+    EXPECT_EQ(names, c.names);
+  }
+  const TPropInfo* connection = TSQLiteQuery::StaticClass()->FindProperty("Connection");
+  ASSERT_NE(connection, nullptr);
+  EXPECT_EQ(connection->value_class(), TSQLiteConnection::StaticClass());
 }
 
 TEST(SQLiteForm, ConnectionAndQueryOpenOnceTheFormIsRead) {

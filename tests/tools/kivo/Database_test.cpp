@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "KivoTool.h"
+#include "DatabaseTool.h"
 #include "kivo/rtl/db/DB.h"
 #include "kivo/rtl/sqlite/SQLite.h"
 #include "support/Bytes.h"
+#include "support/QueryRows.h"
 #include "tools/kivo/Database.h"
 #include "tools/kivo/FormRun.h"
 
@@ -19,16 +20,16 @@ namespace fs = std::filesystem;
 using testing::Int32LE;
 using testing::LengthPrefixed;
 
-class Database : public KivoTool {
+class Database : public DatabaseTool {
  protected:
   void SetUp() override {
-    KivoTool::SetUp();
+    DatabaseTool::SetUp();
     saved_timeout_ = DatabaseBusyTimeout();
     DatabaseBusyTimeout() = 100;  // a locked database fails at once
   }
   void TearDown() override {
     DatabaseBusyTimeout() = saved_timeout_;
-    KivoTool::TearDown();
+    DatabaseTool::TearDown();
   }
 
   // Runs `sql` (statements separated by ";") on the database `name` of the test's folder.
@@ -49,26 +50,7 @@ class Database : public KivoTool {
     query.SetConnection(&db);
     query.SQL()->SetText(select);
     query.Open();
-    std::string rows;
-    for (; !query.Eof(); query.Next()) {
-      for (int i = 0; i < query.FieldCount(); ++i) {
-        const TField* field = query.Fields().Fields(i);
-        rows += (i == 0 ? "" : "|") + (field->IsNull() ? std::string("NULL") : field->AsString());
-      }
-      rows += "\n";
-    }
-    return rows;
-  }
-
-  // Converts `in` into `out` with `options`, expecting success without a word.
-  void ExpectConvert(const std::string& in, const std::string& out,
-                     const std::vector<std::string>& options = {}) const {
-    std::vector<std::string> args = {"convert", in, out};
-    args.insert(args.end(), options.begin(), options.end());
-    const RunResult result = Run(args);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, "");
+    return kivo::testing::RowsText(query, "\n", "NULL");
   }
 
   int saved_timeout_ = 0;
@@ -90,13 +72,7 @@ TEST_F(Database, EveryFormatGoesThroughATableAndBackByteForByte) {
   WriteFile("example.ktc", kExampleCSV);
   ExpectConvert(Path("example.ktc"), Path("example.po"), {"--codepage", "936"});
   ExpectConvert(Path("example.ktc"), Path("example.csv"));
-  struct Case {
-    std::string file;
-    std::string bytes;  // empty: the file is there already
-    std::vector<std::string> read_options;
-    std::vector<std::string> write_options;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<RoundTrip> cases = {
       {"example.ktc", "", {}, {}},
       {"example.ktf", kExampleDFM, {}, {}},
       {"example.kbf", ExampleBinary(), {}, {}},
@@ -104,15 +80,10 @@ TEST_F(Database, EveryFormatGoesThroughATableAndBackByteForByte) {
       {"example.csv", "", {}, {}},
       {"example.po", "", {"--codepage", "936"}, {"--codepage", "936"}},
   };
-  for (const Case& row : cases) {
-    SCOPED_TRACE(row.file);
-    if (!row.bytes.empty()) WriteFile(row.file, row.bytes);
-    const std::string original = ReadFile(row.file);
+  for (const RoundTrip& trip : cases) {
     fs::remove(Path("x.db"));
-    ExpectConvert(Path(row.file), "sqlite:" + Path("x.db"), row.read_options);
-    const std::string back = "back" + fs::path(row.file).extension().string();
-    ExpectConvert("sqlite:" + Path("x.db"), Path(back), row.write_options);
-    EXPECT_EQ(ReadFile(back), original);
+    ExpectRoundTrip(trip, "sqlite:" + Path("x.db"), {},
+                    "back" + fs::path(trip.file).extension().string());
   }
 }
 

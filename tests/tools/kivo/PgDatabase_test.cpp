@@ -8,11 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "KivoTool.h"
+#include "DatabaseTool.h"
 #include "kivo/rtl/db/DB.h"
 #include "kivo/rtl/postgres/Postgres.h"
 #include "support/Bytes.h"
 #include "support/PgServer.h"
+#include "support/QueryRows.h"
 
 namespace kivo::tool {
 namespace {
@@ -20,16 +21,16 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Int32LE;
 
-class PgDatabase : public KivoTool {
+class PgDatabase : public DatabaseTool {
  protected:
   void SetUp() override {
     KIVO_NEED_PG();
-    KivoTool::SetUp();
+    DatabaseTool::SetUp();
     schema_ = std::make_unique<kivo::testing::PgSchema>();
   }
   void TearDown() override {
     schema_.reset();
-    KivoTool::TearDown();
+    DatabaseTool::TearDown();
   }
 
   // The schema's database as the tool names it: a connection string after "pg:".
@@ -43,25 +44,7 @@ class PgDatabase : public KivoTool {
     query.SetConnection(&db);
     query.SQL()->SetText(select);
     query.Open();
-    std::string rows;
-    for (; !query.Eof(); query.Next()) {
-      for (int i = 0; i < query.FieldCount(); ++i) {
-        const TField* field = query.Fields().Fields(i);
-        rows += (i == 0 ? "" : "|") + (field->IsNull() ? std::string("NULL") : field->AsString());
-      }
-      rows += "\n";
-    }
-    return rows;
-  }
-
-  void ExpectConvert(const std::string& in, const std::string& out,
-                     const std::vector<std::string>& options = {}) const {
-    std::vector<std::string> args = {"convert", in, out};
-    args.insert(args.end(), options.begin(), options.end());
-    const RunResult result = Run(args);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, "");
+    return kivo::testing::RowsText(query, "\n", "NULL");
   }
 
   std::unique_ptr<kivo::testing::PgSchema> schema_;
@@ -70,32 +53,17 @@ class PgDatabase : public KivoTool {
 TEST_F(PgDatabase, EveryFormatGoesThroughATableAndBackByteForByte) {
   WriteFile("example.ktc", kExampleCSV);
   ExpectConvert(Path("example.ktc"), Path("example.po"), {"--codepage", "936"});
-  struct Case {
-    std::string file;
-    std::string bytes;  // empty: the file is there already
-    std::vector<std::string> read_options;
-    std::vector<std::string> write_options;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<RoundTrip> cases = {
       {"example.ktc", "", {}, {}},
       {"example.ktf", kExampleDFM, {}, {}},
       {"example.kbf", ExampleBinary(), {}, {}},
       {"example.po", "", {"--codepage", "936"}, {"--codepage", "936"}},
   };
   int n = 0;
-  for (const Case& row : cases) {
-    SCOPED_TRACE(row.file);
-    if (!row.bytes.empty()) WriteFile(row.file, row.bytes);
-    const std::string original = ReadFile(row.file);
-    const std::vector<std::string> table = {"--table", "dict" + std::to_string(++n)};
-    std::vector<std::string> options = row.read_options;
-    options.insert(options.end(), table.begin(), table.end());
-    ExpectConvert(Path(row.file), Db(), options);
-    const std::string back = "back" + std::to_string(n) + fs::path(row.file).extension().string();
-    options = row.write_options;
-    options.insert(options.end(), table.begin(), table.end());
-    ExpectConvert(Db(), Path(back), options);
-    EXPECT_EQ(ReadFile(back), original);
+  for (const RoundTrip& trip : cases) {
+    ++n;
+    ExpectRoundTrip(trip, Db(), {"--table", "dict" + std::to_string(n)},
+                    "back" + std::to_string(n) + fs::path(trip.file).extension().string());
   }
   // The table the tool made: text columns after the row number that keeps the order.
   EXPECT_EQ(Rows("SELECT column_name || ' ' || data_type FROM information_schema.columns"

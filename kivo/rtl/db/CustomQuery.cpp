@@ -1,0 +1,145 @@
+#include "kivo/rtl/db/CustomQuery.h"
+
+#include <algorithm>
+#include <exception>
+#include <variant>
+
+#include "kivo/rtl/Exceptions.h"
+
+namespace kivo {
+
+// --- TCustomConnection
+
+TCustomConnection::TCustomConnection(TComponent* owner) : TComponent(owner) {}
+
+TCustomConnection::~TCustomConnection() = default;
+
+void TCustomConnection::SetConnected(bool connected) {
+  if (ComponentState().Contains(csLoading)) {
+    stream_connected_ = connected;
+    return;
+  }
+  if (connected) {
+    Open();
+  } else {
+    Close();
+  }
+}
+
+void TCustomConnection::Loaded() {
+  TComponent::Loaded();
+  if (stream_connected_) {
+    stream_connected_ = false;
+    Open();
+  }
+}
+
+void TCustomConnection::CloseQueries() {
+  // A copy: a query's Close does not change the list, but a handler it runs could.
+  const std::vector<TCustomQuery*> queries = queries_;
+  for (TCustomQuery* query : queries) {
+    if (std::find(queries_.begin(), queries_.end(), query) == queries_.end()) continue;
+    try {
+      query->Close();
+    } catch (const std::exception&) {
+      // Closing goes on: a backend frees what its query holds in InternalClose, before any
+      // handler runs.
+    }
+  }
+}
+
+void TCustomConnection::QueryLeft(const TComponent* /*query*/) {}
+
+void TCustomConnection::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation != opRemove) return;
+  const auto found = std::find(queries_.begin(), queries_.end(), component);
+  if (found == queries_.end()) return;
+  queries_.erase(found);
+  QueryLeft(component);
+}
+
+void TCustomConnection::AddQuery(TCustomQuery* query) {
+  if (std::find(queries_.begin(), queries_.end(), query) == queries_.end()) {
+    queries_.push_back(query);
+  }
+}
+
+void TCustomConnection::RemoveQuery(TCustomQuery* query) {
+  queries_.erase(std::remove(queries_.begin(), queries_.end(), query), queries_.end());
+  QueryLeft(query);
+}
+
+KIVO_DESCRIBE_CLASS(TCustomConnection) {}
+
+// --- TCustomQuery
+
+TCustomQuery::TCustomQuery(TComponent* owner)
+    : TDataSet(owner), sql_(std::make_unique<TStringList>()) {
+  sql_->OnChange = [this](TObject* /*sender*/) {
+    if (!ComponentState().Contains(csLoading)) Close();
+  };
+}
+
+TCustomQuery::~TCustomQuery() { SetCustomConnection(nullptr); }
+
+void TCustomQuery::SetCustomConnection(TCustomConnection* connection) {
+  if (connection == connection_) return;
+  Close();
+  if (connection_ != nullptr) {
+    connection_->RemoveQuery(this);
+    RemoveFreeNotification(connection_);
+  }
+  connection_ = connection;
+  if (connection_ != nullptr) {
+    connection_->AddQuery(this);
+    FreeNotification(connection_);
+  }
+}
+
+void TCustomQuery::SetSQL(const TStringList* sql) { sql_->Assign(sql); }
+
+void TCustomQuery::SetUnidirectional(bool unidirectional) {
+  if (unidirectional == unidirectional_) return;
+  CheckClosedFor("Unidirectional");
+  unidirectional_ = unidirectional;
+}
+
+void TCustomQuery::CheckClosedFor(const char* property) const {
+  if (Active()) throw EDatabaseError(FormatMessage(SQueryOpenChange, {property, Name()}));
+}
+
+void TCustomQuery::Notification(TComponent* component, TOperation operation) {
+  TDataSet::Notification(component, operation);
+  if (operation == opRemove && component == connection_) {
+    // The connection closed this query before it went (its destructor closes its queries).
+    connection_ = nullptr;
+  }
+}
+
+int64_t TCustomQuery::RowsDataSize(const std::vector<std::vector<TFieldData>>& rows) {
+  int64_t bytes = 0;
+  for (const std::vector<TFieldData>& row : rows) {
+    for (const TFieldData& value : row) {
+      if (const auto* text = std::get_if<std::string>(&value)) {
+        bytes += static_cast<int64_t>(text->size());
+      } else if (!std::holds_alternative<std::monostate>(value)) {
+        bytes += 24;  // "-9223372036854775808", "2.2250738585072014e-308"
+      }
+    }
+  }
+  return bytes;
+}
+
+std::string TCustomQuery::SQLText() const {
+  std::string text;
+  for (int i = 0; i < sql_->Count(); ++i) {
+    if (i > 0) text += '\n';
+    text += sql_->Strings(i);
+  }
+  return text;
+}
+
+KIVO_DESCRIBE_CLASS(TCustomQuery) {}
+
+}  // namespace kivo
