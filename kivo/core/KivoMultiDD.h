@@ -163,6 +163,10 @@ class TCustomMultiDD : public TComponent, public IDataLocate {
   class TLookupBinding {
    public:
     TLookupBinding(TCustomMultiDD& dd, const std::string& code_page, const std::string& seq_no);
+    // A temporary would be gone while the binding still points at it.
+    TLookupBinding(TCustomMultiDD&, std::string&&, const std::string&) = delete;
+    TLookupBinding(TCustomMultiDD&, const std::string&, std::string&&) = delete;
+    TLookupBinding(TCustomMultiDD&, std::string&&, std::string&&) = delete;
     ~TLookupBinding();
     TLookupBinding(const TLookupBinding&) = delete;
     TLookupBinding& operator=(const TLookupBinding&) = delete;
