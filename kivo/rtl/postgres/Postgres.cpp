@@ -12,6 +12,7 @@
 #include "kivo/rtl/Exceptions.h"
 #include "kivo/rtl/OnFailure.h"
 #include "kivo/rtl/StrUtils.h"
+#include "kivo/rtl/db/StatementText.h"
 
 namespace kivo {
 
@@ -22,17 +23,8 @@ constexpr size_t kMaxQuotedValue = 40;           // bytes of a value shown in a 
 constexpr size_t kCopyChunk = size_t{64} << 10;  // bytes of COPY data sent at a time
 constexpr Oid kByteaOid = 17;
 
-std::string Cut(std::string_view text, size_t limit) {
-  if (text.size() <= limit) return std::string(text);
-  return std::string(text.substr(0, limit)) + "...";
-}
-
-std::string_view Trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && (blank(text.back()) || text.back() == ';')) text.remove_suffix(1);
-  return text;
-}
+using internal::Cut;
+using internal::Trim;
 
 // libpq's message without its severity prefix and its trailing line break.
 std::string CleanMessage(const char* message) {

@@ -10,6 +10,7 @@
 
 #include "kivo/rtl/Exceptions.h"
 #include "kivo/rtl/StrUtils.h"
+#include "kivo/rtl/db/StatementText.h"
 
 namespace kivo {
 
@@ -18,18 +19,8 @@ namespace {
 constexpr size_t kMaxQuotedStatement = 200;  // bytes of a statement shown in a message
 constexpr size_t kMaxQuotedValue = 40;       // bytes of a value shown in a message
 
-// `text` cut to `limit` bytes, with "..." after a cut.
-std::string Cut(std::string_view text, size_t limit) {
-  if (text.size() <= limit) return std::string(text);
-  return std::string(text.substr(0, limit)) + "...";
-}
-
-std::string_view Trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && (blank(text.back()) || text.back() == ';')) text.remove_suffix(1);
-  return text;
-}
+using internal::Cut;
+using internal::Trim;
 
 // The first statement of `sql`: up to the first ";" that completes one, or all of it.
 std::string_view FirstStatement(std::string_view sql) {
