@@ -316,7 +316,7 @@ void TPgConnection::Close() {
 }
 
 void TPgConnection::CheckReady() {
-  if (!Connected()) throw EDatabaseError(FormatMessage(SPgNotConnected, {Name()}));
+  CheckConnected();
   if (streaming_ != nullptr) {
     throw EDatabaseError(FormatMessage(SPgBusy, {Name(), streaming_->Name()}));
   }
@@ -349,14 +349,14 @@ pg_result* TPgConnection::Run(std::string_view sql, const std::vector<TFieldData
 }
 
 void TPgConnection::StartTransaction() {
-  if (!Connected()) throw EDatabaseError(FormatMessage(SPgNotConnected, {Name()}));
-  if (in_transaction_) throw EDatabaseError(FormatMessage(SPgInTransaction, {Name()}));
+  CheckConnected();
+  if (in_transaction_) throw EDatabaseError(FormatMessage(SConnectionInTransaction, {Name()}));
   PQclear(Run("BEGIN", {}));
   in_transaction_ = true;
 }
 
 void TPgConnection::Commit() {
-  if (!in_transaction_) throw EDatabaseError(FormatMessage(SPgNoTransaction, {Name()}));
+  if (!in_transaction_) throw EDatabaseError(FormatMessage(SConnectionNoTransaction, {Name()}));
   // Whatever COMMIT answers, the transaction is over: committed, or rolled back by the server.
   const bool aborted = PQtransactionStatus(conn_.get()) == PQTRANS_INERROR;
   in_transaction_ = false;
@@ -374,7 +374,7 @@ void TPgConnection::Commit() {
 }
 
 void TPgConnection::Rollback() {
-  if (!in_transaction_) throw EDatabaseError(FormatMessage(SPgNoTransaction, {Name()}));
+  if (!in_transaction_) throw EDatabaseError(FormatMessage(SConnectionNoTransaction, {Name()}));
   in_transaction_ = false;
   if (streaming_ != nullptr) streaming_->EndStream();
   if (PQstatus(conn_.get()) != CONNECTION_OK) return;  // the transaction went with the server
@@ -760,9 +760,7 @@ void TPgQuery::EndStream() {
 }
 
 void TPgQuery::InternalOpen() {
-  if (Connection() == nullptr) throw EDatabaseError(FormatMessage(SPgNoConnection, {Name()}));
-  const std::string sql = SQLText();
-  if (Trim(sql).empty()) throw EDatabaseError(FormatMessage(SPgNoSQL, {Name()}));
+  const std::string sql = StatementToOpen();
   Connection()->Open();
   Connection()->CheckReady();
   open_sql_ = sql;
@@ -906,9 +904,7 @@ int TPgQuery::GetRecNo() const {
 bool TPgQuery::GetCanModify() const { return !Unidirectional() && !update_table_.empty(); }
 
 void TPgQuery::InternalPost() {
-  if (Connection() == nullptr || !Connection()->Connected()) {
-    throw EDatabaseError(FormatMessage(SPgNoConnection, {Name()}));
-  }
+  CheckConnectionOpen();
   Connection()->CheckReady();
   PGconn* conn = Connection()->conn_.get();
   const std::vector<TFieldData>& buffer = Buffer();

@@ -348,23 +348,19 @@ void TSQLiteConnection::Close() {
   db_.reset();
 }
 
-void TSQLiteConnection::CheckConnected() const {
-  if (!Connected()) throw EDatabaseError(FormatMessage(SSQLiteNotConnected, {Name()}));
-}
-
 void TSQLiteConnection::StartTransaction() {
   CheckConnected();
-  if (InTransaction()) throw EDatabaseError(FormatMessage(SSQLiteInTransaction, {Name()}));
+  if (InTransaction()) throw EDatabaseError(FormatMessage(SConnectionInTransaction, {Name()}));
   Exec(db_.get(), "BEGIN");
 }
 
 void TSQLiteConnection::Commit() {
-  if (!InTransaction()) throw EDatabaseError(FormatMessage(SSQLiteNoTransaction, {Name()}));
+  if (!InTransaction()) throw EDatabaseError(FormatMessage(SConnectionNoTransaction, {Name()}));
   Exec(db_.get(), "COMMIT");
 }
 
 void TSQLiteConnection::Rollback() {
-  if (!InTransaction()) throw EDatabaseError(FormatMessage(SSQLiteNoTransaction, {Name()}));
+  if (!InTransaction()) throw EDatabaseError(FormatMessage(SConnectionNoTransaction, {Name()}));
   Exec(db_.get(), "ROLLBACK");
 }
 
@@ -462,7 +458,7 @@ TSQLiteQuery::TStatement TSQLiteQuery::Prepare(const std::string& sql) const {
   sqlite3* db = Connection()->Handle();
   size_t tail = 0;
   TStatement statement(PrepareFirst(db, sql, tail));
-  if (statement == nullptr) throw EDatabaseError(FormatMessage(SSQLiteNoSQL, {Name()}));
+  if (statement == nullptr) throw EDatabaseError(FormatMessage(SQueryNoSQL, {Name()}));
   if (HasAnotherStatement(db, sql, tail)) {
     throw EDatabaseError(
         FormatMessage(SSQLiteManyStatements, {Name(), Cut(Trim(sql), kMaxQuotedStatement)}));
@@ -661,9 +657,7 @@ void TSQLiteQuery::ReadRow(int64_t row) {
 }
 
 void TSQLiteQuery::InternalOpen() {
-  if (Connection() == nullptr) throw EDatabaseError(FormatMessage(SSQLiteNoConnection, {Name()}));
-  const std::string sql = SQLText();
-  if (Trim(sql).empty()) throw EDatabaseError(FormatMessage(SSQLiteNoSQL, {Name()}));
+  const std::string sql = StatementToOpen();
   Connection()->Open();
   open_sql_ = sql;
   try {
@@ -952,9 +946,7 @@ sqlite3_stmt* TSQLiteQuery::CachedStatement(TCachedStatement& cached,
 }
 
 void TSQLiteQuery::InternalPost() {
-  if (Connection() == nullptr || !Connection()->Connected()) {
-    throw EDatabaseError(FormatMessage(SSQLiteNoConnection, {Name()}));
-  }
+  CheckConnectionOpen();
   sqlite3* db = Connection()->Handle();
   const std::vector<TFieldData>& buffer = Buffer();
   const bool inserting = State() == dsInsert;
