@@ -9,7 +9,9 @@
 //   - the link between a query and its connection, in both directions, and its teardown;
 //   - the statement as a string list (SQL), whose change closes the query;
 //   - the Unidirectional switch, which cannot change while the query is open;
-//   - Connected as a property read from a form file, applied once the form is read (Loaded).
+//   - Connected as a property read from a form file, applied once the form is read (Loaded);
+//   - the checks that do not depend on the database (a query has a connection and a statement; a
+//     connection is connected) and the messages that both backends give.
 //
 // Neither base publishes a property: each backend publishes its own, with accessors typed for
 // its own classes (TPgQuery::Connection() is a TPgConnection*), so that a form file can link a
