@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "kivo/rtl/Exceptions.h"
+#include "kivo/rtl/db/StatementText.h"
 
 namespace kivo {
 
@@ -32,6 +33,10 @@ void TCustomConnection::Loaded() {
     stream_connected_ = false;
     Open();
   }
+}
+
+void TCustomConnection::CheckConnected() const {
+  if (!Connected()) throw EDatabaseError(FormatMessage(SConnectionNotConnected, {Name()}));
 }
 
 void TCustomConnection::CloseQueries() {
@@ -138,6 +143,19 @@ std::string TCustomQuery::SQLText() const {
     text += sql_->Strings(i);
   }
   return text;
+}
+
+std::string TCustomQuery::StatementToOpen() const {
+  if (connection_ == nullptr) throw EDatabaseError(FormatMessage(SQueryNoConnection, {Name()}));
+  std::string sql = SQLText();
+  if (internal::Trim(sql).empty()) throw EDatabaseError(FormatMessage(SQueryNoSQL, {Name()}));
+  return sql;
+}
+
+void TCustomQuery::CheckConnectionOpen() const {
+  if (connection_ == nullptr || !connection_->Connected()) {
+    throw EDatabaseError(FormatMessage(SQueryNoConnection, {Name()}));
+  }
 }
 
 KIVO_DESCRIBE_CLASS(TCustomQuery) {}

@@ -9,7 +9,9 @@
 //   - the link between a query and its connection, in both directions, and its teardown;
 //   - the statement as a string list (SQL), whose change closes the query;
 //   - the Unidirectional switch, which cannot change while the query is open;
-//   - Connected as a property read from a form file, applied once the form is read (Loaded).
+//   - Connected as a property read from a form file, applied once the form is read (Loaded);
+//   - the checks that do not depend on the database (a query has a connection and a statement; a
+//     connection is connected) and the messages that both backends give.
 //
 // Neither base publishes a property: each backend publishes its own, with accessors typed for
 // its own classes (TPgQuery::Connection() is a TPgConnection*), so that a form file can link a
@@ -41,6 +43,11 @@ namespace kivo {
 class TCustomQuery;
 
 // Message formats.
+inline constexpr const char* SConnectionNotConnected = "Connection %s is not connected";
+inline constexpr const char* SConnectionInTransaction = "Connection %s is already in a transaction";
+inline constexpr const char* SConnectionNoTransaction = "Connection %s is not in a transaction";
+inline constexpr const char* SQueryNoConnection = "Query %s has no connection";
+inline constexpr const char* SQueryNoSQL = "Query %s has no SQL statement";
 inline constexpr const char* SQueryOpenChange = "Cannot change %s of query %s while it is open";
 
 // A connection to a database, with the list of the queries linked to it.
@@ -66,6 +73,8 @@ class TCustomConnection : public TComponent {
   void Notification(TComponent* component, TOperation operation) override;
 
  protected:
+  // Throws: EDatabaseError "Connection X is not connected" when closed.
+  void CheckConnected() const;
   // Closes each open query of the connection. A query whose Close fails (a handler raises) is
   // left as its Close left it and the others are closed all the same. A query that a handler
   // takes off the list meanwhile is skipped. Never throws.
@@ -111,6 +120,12 @@ class TCustomQuery : public TDataSet {
   void SetCustomConnection(TCustomConnection* connection);
   // The statement: the lines of SQL joined by line feeds.
   std::string SQLText() const;
+  // The statement to open the query with (SQLText). Throws: EDatabaseError "Query X has no
+  // connection", "Query X has no SQL statement" (nothing but blanks and semicolons).
+  std::string StatementToOpen() const;
+  // Throws: EDatabaseError "Query X has no connection" when it has none or the connection is
+  // closed.
+  void CheckConnectionOpen() const;
   // Throws: EDatabaseError "Cannot change `property` of query X while it is open" when open.
   void CheckClosedFor(const char* property) const;
   // The bytes of rows held in memory, for the DataSize of a buffered query: the bytes of each

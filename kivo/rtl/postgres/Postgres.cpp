@@ -12,6 +12,7 @@
 #include "kivo/rtl/Exceptions.h"
 #include "kivo/rtl/OnFailure.h"
 #include "kivo/rtl/StrUtils.h"
+#include "kivo/rtl/db/StatementText.h"
 
 namespace kivo {
 
@@ -22,17 +23,8 @@ constexpr size_t kMaxQuotedValue = 40;           // bytes of a value shown in a 
 constexpr size_t kCopyChunk = size_t{64} << 10;  // bytes of COPY data sent at a time
 constexpr Oid kByteaOid = 17;
 
-std::string Cut(std::string_view text, size_t limit) {
-  if (text.size() <= limit) return std::string(text);
-  return std::string(text.substr(0, limit)) + "...";
-}
-
-std::string_view Trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && (blank(text.back()) || text.back() == ';')) text.remove_suffix(1);
-  return text;
-}
+using internal::Cut;
+using internal::Trim;
 
 // libpq's message without its severity prefix and its trailing line break.
 std::string CleanMessage(const char* message) {
@@ -324,7 +316,7 @@ void TPgConnection::Close() {
 }
 
 void TPgConnection::CheckReady() {
-  if (!Connected()) throw EDatabaseError(FormatMessage(SPgNotConnected, {Name()}));
+  CheckConnected();
   if (streaming_ != nullptr) {
     throw EDatabaseError(FormatMessage(SPgBusy, {Name(), streaming_->Name()}));
   }
@@ -357,14 +349,14 @@ pg_result* TPgConnection::Run(std::string_view sql, const std::vector<TFieldData
 }
 
 void TPgConnection::StartTransaction() {
-  if (!Connected()) throw EDatabaseError(FormatMessage(SPgNotConnected, {Name()}));
-  if (in_transaction_) throw EDatabaseError(FormatMessage(SPgInTransaction, {Name()}));
+  CheckConnected();
+  if (in_transaction_) throw EDatabaseError(FormatMessage(SConnectionInTransaction, {Name()}));
   PQclear(Run("BEGIN", {}));
   in_transaction_ = true;
 }
 
 void TPgConnection::Commit() {
-  if (!in_transaction_) throw EDatabaseError(FormatMessage(SPgNoTransaction, {Name()}));
+  if (!in_transaction_) throw EDatabaseError(FormatMessage(SConnectionNoTransaction, {Name()}));
   // Whatever COMMIT answers, the transaction is over: committed, or rolled back by the server.
   const bool aborted = PQtransactionStatus(conn_.get()) == PQTRANS_INERROR;
   in_transaction_ = false;
@@ -382,7 +374,7 @@ void TPgConnection::Commit() {
 }
 
 void TPgConnection::Rollback() {
-  if (!in_transaction_) throw EDatabaseError(FormatMessage(SPgNoTransaction, {Name()}));
+  if (!in_transaction_) throw EDatabaseError(FormatMessage(SConnectionNoTransaction, {Name()}));
   in_transaction_ = false;
   if (streaming_ != nullptr) streaming_->EndStream();
   if (PQstatus(conn_.get()) != CONNECTION_OK) return;  // the transaction went with the server
@@ -768,9 +760,7 @@ void TPgQuery::EndStream() {
 }
 
 void TPgQuery::InternalOpen() {
-  if (Connection() == nullptr) throw EDatabaseError(FormatMessage(SPgNoConnection, {Name()}));
-  const std::string sql = SQLText();
-  if (Trim(sql).empty()) throw EDatabaseError(FormatMessage(SPgNoSQL, {Name()}));
+  const std::string sql = StatementToOpen();
   Connection()->Open();
   Connection()->CheckReady();
   open_sql_ = sql;
@@ -914,9 +904,7 @@ int TPgQuery::GetRecNo() const {
 bool TPgQuery::GetCanModify() const { return !Unidirectional() && !update_table_.empty(); }
 
 void TPgQuery::InternalPost() {
-  if (Connection() == nullptr || !Connection()->Connected()) {
-    throw EDatabaseError(FormatMessage(SPgNoConnection, {Name()}));
-  }
+  CheckConnectionOpen();
   Connection()->CheckReady();
   PGconn* conn = Connection()->conn_.get();
   const std::vector<TFieldData>& buffer = Buffer();

@@ -132,16 +132,11 @@ class TPgQuery;
 inline constexpr const char* SPgError = "%s (in \"%s\")";
 inline constexpr const char* SPgCannotConnect = "Cannot connect to \"%s\": %s";
 inline constexpr const char* SPgNoConnectionString = "Connection %s has no ConnectionString";
-inline constexpr const char* SPgNotConnected = "Connection %s is not connected";
 inline constexpr const char* SPgConnectedChange =
     "Cannot change the ConnectionString of connection %s while it is connected";
-inline constexpr const char* SPgInTransaction = "Connection %s is already in a transaction";
-inline constexpr const char* SPgNoTransaction = "Connection %s is not in a transaction";
 inline constexpr const char* SPgLostTransaction =
     "Connection %s lost its server during a transaction; roll it back first";
 inline constexpr const char* SPgBusy = "Connection %s is busy with the rows of query %s";
-inline constexpr const char* SPgNoConnection = "Query %s has no connection";
-inline constexpr const char* SPgNoSQL = "Query %s has no SQL statement";
 inline constexpr const char* SPgNoRows = "Query %s: the statement returns no rows (in \"%s\")";
 inline constexpr const char* SPgKeyField = "Query %s: key field '%s' is not a column of %s";
 inline constexpr const char* SPgZeroByte =

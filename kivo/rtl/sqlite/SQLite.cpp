@@ -10,6 +10,7 @@
 
 #include "kivo/rtl/Exceptions.h"
 #include "kivo/rtl/StrUtils.h"
+#include "kivo/rtl/db/StatementText.h"
 
 namespace kivo {
 
@@ -18,18 +19,8 @@ namespace {
 constexpr size_t kMaxQuotedStatement = 200;  // bytes of a statement shown in a message
 constexpr size_t kMaxQuotedValue = 40;       // bytes of a value shown in a message
 
-// `text` cut to `limit` bytes, with "..." after a cut.
-std::string Cut(std::string_view text, size_t limit) {
-  if (text.size() <= limit) return std::string(text);
-  return std::string(text.substr(0, limit)) + "...";
-}
-
-std::string_view Trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && (blank(text.back()) || text.back() == ';')) text.remove_suffix(1);
-  return text;
-}
+using internal::Cut;
+using internal::Trim;
 
 // The first statement of `sql`: up to the first ";" that completes one, or all of it.
 std::string_view FirstStatement(std::string_view sql) {
@@ -357,23 +348,19 @@ void TSQLiteConnection::Close() {
   db_.reset();
 }
 
-void TSQLiteConnection::CheckConnected() const {
-  if (!Connected()) throw EDatabaseError(FormatMessage(SSQLiteNotConnected, {Name()}));
-}
-
 void TSQLiteConnection::StartTransaction() {
   CheckConnected();
-  if (InTransaction()) throw EDatabaseError(FormatMessage(SSQLiteInTransaction, {Name()}));
+  if (InTransaction()) throw EDatabaseError(FormatMessage(SConnectionInTransaction, {Name()}));
   Exec(db_.get(), "BEGIN");
 }
 
 void TSQLiteConnection::Commit() {
-  if (!InTransaction()) throw EDatabaseError(FormatMessage(SSQLiteNoTransaction, {Name()}));
+  if (!InTransaction()) throw EDatabaseError(FormatMessage(SConnectionNoTransaction, {Name()}));
   Exec(db_.get(), "COMMIT");
 }
 
 void TSQLiteConnection::Rollback() {
-  if (!InTransaction()) throw EDatabaseError(FormatMessage(SSQLiteNoTransaction, {Name()}));
+  if (!InTransaction()) throw EDatabaseError(FormatMessage(SConnectionNoTransaction, {Name()}));
   Exec(db_.get(), "ROLLBACK");
 }
 
@@ -471,7 +458,7 @@ TSQLiteQuery::TStatement TSQLiteQuery::Prepare(const std::string& sql) const {
   sqlite3* db = Connection()->Handle();
   size_t tail = 0;
   TStatement statement(PrepareFirst(db, sql, tail));
-  if (statement == nullptr) throw EDatabaseError(FormatMessage(SSQLiteNoSQL, {Name()}));
+  if (statement == nullptr) throw EDatabaseError(FormatMessage(SQueryNoSQL, {Name()}));
   if (HasAnotherStatement(db, sql, tail)) {
     throw EDatabaseError(
         FormatMessage(SSQLiteManyStatements, {Name(), Cut(Trim(sql), kMaxQuotedStatement)}));
@@ -670,9 +657,7 @@ void TSQLiteQuery::ReadRow(int64_t row) {
 }
 
 void TSQLiteQuery::InternalOpen() {
-  if (Connection() == nullptr) throw EDatabaseError(FormatMessage(SSQLiteNoConnection, {Name()}));
-  const std::string sql = SQLText();
-  if (Trim(sql).empty()) throw EDatabaseError(FormatMessage(SSQLiteNoSQL, {Name()}));
+  const std::string sql = StatementToOpen();
   Connection()->Open();
   open_sql_ = sql;
   try {
@@ -961,9 +946,7 @@ sqlite3_stmt* TSQLiteQuery::CachedStatement(TCachedStatement& cached,
 }
 
 void TSQLiteQuery::InternalPost() {
-  if (Connection() == nullptr || !Connection()->Connected()) {
-    throw EDatabaseError(FormatMessage(SSQLiteNoConnection, {Name()}));
-  }
+  CheckConnectionOpen();
   sqlite3* db = Connection()->Handle();
   const std::vector<TFieldData>& buffer = Buffer();
   const bool inserting = State() == dsInsert;

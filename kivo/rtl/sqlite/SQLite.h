@@ -136,13 +136,8 @@ class TSQLiteQuery;
 inline constexpr const char* SSQLiteError = "%s (in \"%s\")";
 inline constexpr const char* SSQLiteCannotOpen = "Cannot open database \"%s\": %s";
 inline constexpr const char* SSQLiteNoDatabaseName = "Connection %s has no DatabaseName";
-inline constexpr const char* SSQLiteNotConnected = "Connection %s is not connected";
 inline constexpr const char* SSQLiteConnectedChange =
     "Cannot change the DatabaseName of connection %s while it is connected";
-inline constexpr const char* SSQLiteInTransaction = "Connection %s is already in a transaction";
-inline constexpr const char* SSQLiteNoTransaction = "Connection %s is not in a transaction";
-inline constexpr const char* SSQLiteNoConnection = "Query %s has no connection";
-inline constexpr const char* SSQLiteNoSQL = "Query %s has no SQL statement";
 inline constexpr const char* SSQLiteNoRows = "Query %s: the statement returns no rows (in \"%s\")";
 inline constexpr const char* SSQLiteManyStatements =
     "Query %s: more than one statement (in \"%s\")";
@@ -223,8 +218,6 @@ class TSQLiteConnection : public TCustomConnection {
   struct TCloser {
     void operator()(sqlite3* db) const;
   };
-
-  void CheckConnected() const;
 
   std::unique_ptr<sqlite3, TCloser> db_;
   std::string database_name_;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kivo/rtl/Exceptions.h"
@@ -67,8 +68,24 @@ class TFakeQuery : public TCustomQuery {
   void InternalPost() override {}
 };
 
+// A query that checks its link and its statement before opening, as the backends' queries do.
+class TCheckedQuery : public TFakeQuery {
+  KIVO_CLASS(TCheckedQuery, TFakeQuery)
+
+  explicit TCheckedQuery(TComponent* owner) : TFakeQuery(owner) {}
+
+  std::string opened_with;
+
+ protected:
+  void InternalOpen() override {
+    opened_with = StatementToOpen();
+    TFakeQuery::InternalOpen();
+  }
+};
+
 KIVO_DESCRIBE_CLASS(TFakeConnection) {}
 KIVO_DESCRIBE_CLASS(TFakeQuery) {}
+KIVO_DESCRIBE_CLASS(TCheckedQuery) {}
 
 TEST(CustomQuery, ClosingTheConnectionClosesEveryQueryWhateverTheirHandlersDo) {
   TComponent owner(nullptr);
@@ -144,6 +161,27 @@ TEST(CustomQuery, TheStatementAndTheModeChangeOnlyWhileClosed) {
   EXPECT_FALSE(query.Active());
   query.SetUnidirectional(true);
   EXPECT_TRUE(query.Unidirectional());
+}
+
+TEST(CustomQuery, AQueryOpensOnlyWithAConnectionAndAStatement) {
+  TFakeConnection db(nullptr);
+  TCheckedQuery query(nullptr);
+  query.SetName("Query1");
+  query.SQL()->Add("SELECT 1");
+  EXPECT_TRUE(Raises<EDatabaseError>([&] { query.Open(); }, "Query Query1 has no connection"));
+  query.SetConnection(&db);
+  // Blanks and semicolons alone are no statement.
+  for (const char* text : {"", "  \t", ";", " ;\r\n; "}) {
+    SCOPED_TRACE(text);
+    query.SQL()->SetText(text);
+    EXPECT_TRUE(Raises<EDatabaseError>([&] { query.Open(); }, "Query Query1 has no SQL statement"));
+    EXPECT_FALSE(query.Active());
+  }
+  // The statement runs as written, its trailing semicolon and all.
+  query.SQL()->SetText("SELECT 1;\n");
+  query.Open();
+  EXPECT_TRUE(query.Active());
+  EXPECT_EQ(query.opened_with, "SELECT 1;");
 }
 
 }  // namespace
