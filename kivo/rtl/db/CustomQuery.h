@@ -49,6 +49,11 @@ inline constexpr const char* SConnectionNoTransaction = "Connection %s is not in
 inline constexpr const char* SQueryNoConnection = "Query %s has no connection";
 inline constexpr const char* SQueryNoSQL = "Query %s has no SQL statement";
 inline constexpr const char* SQueryOpenChange = "Cannot change %s of query %s while it is open";
+inline constexpr const char* SQueryNoRows = "Query %s: the statement returns no rows (in \"%s\")";
+// A database's own message, with the statement it came from.
+inline constexpr const char* SDatabaseError = "%s (in \"%s\")";
+inline constexpr const char* SFieldBadValue =
+    "Value '%s' of column %s in row %s is not %s (in \"%s\")";
 
 // A connection to a database, with the list of the queries linked to it.
 class TCustomConnection : public TComponent {

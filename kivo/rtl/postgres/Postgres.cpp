@@ -54,8 +54,8 @@ std::string MessageOf(PGconn* conn, const PGresult* result) {
 }
 
 EDatabaseError PgError(PGconn* conn, const PGresult* result, std::string_view sql) {
-  return EDatabaseError(
-      FormatMessage(SPgError, {MessageOf(conn, result), Cut(Trim(sql), kMaxQuotedStatement)}));
+  return EDatabaseError(FormatMessage(
+      SDatabaseError, {MessageOf(conn, result), Cut(Trim(sql), kMaxQuotedStatement)}));
 }
 
 // An identifier in double quotes, inner quotes doubled.
@@ -363,12 +363,12 @@ void TPgConnection::Commit() {
   // A lost server took the transaction with it: a new connection would commit nothing.
   if (PQstatus(conn_.get()) != CONNECTION_OK) {
     throw EDatabaseError(
-        FormatMessage(SPgError, {CleanMessage(PQerrorMessage(conn_.get())), "COMMIT"}));
+        FormatMessage(SDatabaseError, {CleanMessage(PQerrorMessage(conn_.get())), "COMMIT"}));
   }
   TOwnedResult result(Run("COMMIT", {}));
   if (aborted || std::string_view(PQcmdStatus(result.get())) == "ROLLBACK") {
     throw EDatabaseError(FormatMessage(
-        SPgError,
+        SDatabaseError,
         {"the transaction failed at an earlier statement and was rolled back", "COMMIT"}));
   }
 }
@@ -660,8 +660,9 @@ void TPgQuery::ReadValueInto(const pg_result* result, int index, int column, int
   }
   const std::string& name = Fields().Fields(field)->FieldName();
   throw EDatabaseError(FormatMessage(
-      SPgBadValue, {Cut(std::string_view(text, length), kMaxQuotedValue), name, std::to_string(row),
-                    TypeWord(info.type), Cut(Trim(open_sql_), kMaxQuotedStatement)}));
+      SFieldBadValue,
+      {Cut(std::string_view(text, length), kMaxQuotedValue), name, std::to_string(row),
+       TypeWord(info.type), Cut(Trim(open_sql_), kMaxQuotedStatement)}));
 }
 
 void TPgQuery::ReadRow(const pg_result* result, int index, int64_t row,
@@ -743,7 +744,7 @@ bool TPgQuery::FetchStreamed() {
   if (status == PGRES_TUPLES_OK) return false;
   if (status == PGRES_COMMAND_OK) {
     throw EDatabaseError(
-        FormatMessage(SPgNoRows, {Name(), Cut(Trim(open_sql_), kMaxQuotedStatement)}));
+        FormatMessage(SQueryNoRows, {Name(), Cut(Trim(open_sql_), kMaxQuotedStatement)}));
   }
   throw PgError(conn, failed.get(), open_sql_);
 }
@@ -795,7 +796,8 @@ void TPgQuery::InternalOpen() {
     throw PgError(conn, description.get(), sql);
   }
   if (PQnfields(description.get()) == 0) {
-    throw EDatabaseError(FormatMessage(SPgNoRows, {Name(), Cut(Trim(sql), kMaxQuotedStatement)}));
+    throw EDatabaseError(
+        FormatMessage(SQueryNoRows, {Name(), Cut(Trim(sql), kMaxQuotedStatement)}));
   }
   DeclareFields(description.get());
   const std::string run = FindUpdateTable(description.get(), sql);

@@ -129,7 +129,6 @@ namespace kivo {
 class TPgQuery;
 
 // Message formats.
-inline constexpr const char* SPgError = "%s (in \"%s\")";
 inline constexpr const char* SPgCannotConnect = "Cannot connect to \"%s\": %s";
 inline constexpr const char* SPgNoConnectionString = "Connection %s has no ConnectionString";
 inline constexpr const char* SPgConnectedChange =
@@ -137,12 +136,9 @@ inline constexpr const char* SPgConnectedChange =
 inline constexpr const char* SPgLostTransaction =
     "Connection %s lost its server during a transaction; roll it back first";
 inline constexpr const char* SPgBusy = "Connection %s is busy with the rows of query %s";
-inline constexpr const char* SPgNoRows = "Query %s: the statement returns no rows (in \"%s\")";
 inline constexpr const char* SPgKeyField = "Query %s: key field '%s' is not a column of %s";
 inline constexpr const char* SPgZeroByte =
     "Value of column %s holds a zero byte, which PostgreSQL text cannot store";
-inline constexpr const char* SPgBadValue =
-    "Value '%s' of column %s in row %s is not %s (in \"%s\")";
 inline constexpr const char* SPgCopyClosed = "The copy into %s is finished";
 
 class TPgConnection : public TCustomConnection {

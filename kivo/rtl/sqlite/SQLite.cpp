@@ -35,7 +35,7 @@ std::string_view FirstStatement(std::string_view sql) {
 // SQLite's message of the last failure on `db`, with the statement that failed.
 EDatabaseError SQLiteError(sqlite3* db, std::string_view sql) {
   return EDatabaseError(FormatMessage(
-      SSQLiteError, {sqlite3_errmsg(db), Cut(Trim(FirstStatement(sql)), kMaxQuotedStatement)}));
+      SDatabaseError, {sqlite3_errmsg(db), Cut(Trim(FirstStatement(sql)), kMaxQuotedStatement)}));
 }
 
 // An identifier in double quotes, inner quotes doubled.
@@ -148,7 +148,7 @@ void Exec(sqlite3* db, const char* sql) {
   char* message = nullptr;
   if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
     EDatabaseError error(
-        FormatMessage(SSQLiteError, {message != nullptr ? message : sqlite3_errmsg(db), sql}));
+        FormatMessage(SDatabaseError, {message != nullptr ? message : sqlite3_errmsg(db), sql}));
     sqlite3_free(message);
     throw error;
   }
@@ -644,8 +644,8 @@ void TSQLiteQuery::ReadValueInto(sqlite3_stmt* statement, int column, int field,
   const std::string& name = Fields().Fields(field)->FieldName();
   const std::string column_name = info.table.empty() ? name : info.table + "." + info.origin;
   throw EDatabaseError(
-      FormatMessage(SSQLiteBadValue, {shown, column_name, std::to_string(row), TypeWord(info.type),
-                                      Cut(Trim(open_sql_), kMaxQuotedStatement)}));
+      FormatMessage(SFieldBadValue, {shown, column_name, std::to_string(row), TypeWord(info.type),
+                                     Cut(Trim(open_sql_), kMaxQuotedStatement)}));
 }
 
 void TSQLiteQuery::ReadRow(int64_t row) {
@@ -667,7 +667,7 @@ void TSQLiteQuery::InternalOpen() {
     const int count = sqlite3_column_count(s);
     if (count == 0) {
       throw EDatabaseError(
-          FormatMessage(SSQLiteNoRows, {Name(), Cut(Trim(sql), kMaxQuotedStatement)}));
+          FormatMessage(SQueryNoRows, {Name(), Cut(Trim(sql), kMaxQuotedStatement)}));
     }
     const bool has_row = Step(s, sql);
     for (int i = skip_; i < count; ++i) {

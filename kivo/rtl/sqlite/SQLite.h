@@ -133,16 +133,12 @@ namespace kivo {
 class TSQLiteQuery;
 
 // Message formats.
-inline constexpr const char* SSQLiteError = "%s (in \"%s\")";
 inline constexpr const char* SSQLiteCannotOpen = "Cannot open database \"%s\": %s";
 inline constexpr const char* SSQLiteNoDatabaseName = "Connection %s has no DatabaseName";
 inline constexpr const char* SSQLiteConnectedChange =
     "Cannot change the DatabaseName of connection %s while it is connected";
-inline constexpr const char* SSQLiteNoRows = "Query %s: the statement returns no rows (in \"%s\")";
 inline constexpr const char* SSQLiteManyStatements =
     "Query %s: more than one statement (in \"%s\")";
-inline constexpr const char* SSQLiteBadValue =
-    "Value '%s' of column %s in row %s is not %s (in \"%s\")";
 inline constexpr const char* SSQLiteParamNotFound = "Parameter '%s' not found (in \"%s\")";
 inline constexpr const char* SSQLiteParamRange =
     "Parameter %s out of range: the statement has %s (in \"%s\")";
