@@ -55,14 +55,14 @@ class TBracket {
   ~TBracket() noexcept(false) {
     if (closed_) return;
     closed_ = true;
-    if (std::uncaught_exceptions() <= exceptions_) {
-      (target_.*CloseFn)();
-      return;
-    }
+    // Whether an error is unwinding through the scope matters only once the closing call has
+    // failed, so the count is read there. Inside the handler the closing call's own error no
+    // longer counts as uncaught.
     try {
       (target_.*CloseFn)();
     } catch (const std::exception&) {
-      // The error that is unwinding is the one to report.
+      if (std::uncaught_exceptions() <= exceptions_) throw;
+      // Else the error that is unwinding is the one to report.
     }
   }
 

@@ -382,9 +382,7 @@ void TStringList::Changed() {
   if (UpdateCount() == 0 && OnChange) OnChange(this);
 }
 
-void TStringList::CheckNotSorted() const {
-  if (sorted_) throw EStringListError(SSortedListError);
-}
+void TStringList::ThrowSortedError() { throw EStringListError(SSortedListError); }
 
 void TStringList::InsertItem(int index, const std::string& s, TObject* o) {
   Changing();

@@ -287,7 +287,10 @@ class TStringList : public TStrings {
   };
 
   // Raises EStringListError "Operation not allowed on sorted list" when sorted.
-  void CheckNotSorted() const;
+  void CheckNotSorted() const {
+    if (sorted_) ThrowSortedError();
+  }
+  [[noreturn]] static void ThrowSortedError();
   // Inserts without checks, as one change.
   void InsertItem(int index, const std::string& s, TObject* o);
   // Stable sort by CompareStrings, as one change when there are two entries or more.
