@@ -556,32 +556,7 @@ TTreeView::TTreeView(TComponent* owner) : TCustomTreeView(owner) {}
 
 // --- List view
 
-TListColumn::TListColumn(TCollection* collection) : TCollectionItem(collection) {}
-
-void TListColumn::SetCaption(std::string caption) {
-  caption_ = std::move(caption);
-  Changed(false);
-}
-
-void TListColumn::SetWidth(int width) {
-  width_ = width;
-  Changed(false);
-}
-
-void TListColumn::Assign(const TPersistent* source) {
-  const auto* other = As<TListColumn>(source);
-  if (other == nullptr) {
-    TCollectionItem::Assign(source);
-    return;
-  }
-  caption_ = other->caption_;
-  width_ = other->width_;
-  Changed(false);
-}
-
-std::string TListColumn::GetDisplayName() const {
-  return caption_.empty() ? TCollectionItem::GetDisplayName() : caption_;
-}
+TListColumn::TListColumn(TCollection* collection) : TLabelledWidthItem(collection, 50) {}
 
 TListColumns::TListColumns(TCustomListView* owner) : TTypedOwnedCollection(owner) {}
 
@@ -712,32 +687,7 @@ TListView::TListView(TComponent* owner) : TCustomListView(owner) {}
 
 // --- Header control
 
-THeaderSection::THeaderSection(TCollection* collection) : TCollectionItem(collection) {}
-
-void THeaderSection::SetText(std::string text) {
-  text_ = std::move(text);
-  Changed(false);
-}
-
-void THeaderSection::SetWidth(int width) {
-  width_ = width;
-  Changed(false);
-}
-
-void THeaderSection::Assign(const TPersistent* source) {
-  const auto* other = As<THeaderSection>(source);
-  if (other == nullptr) {
-    TCollectionItem::Assign(source);
-    return;
-  }
-  text_ = other->text_;
-  width_ = other->width_;
-  Changed(false);
-}
-
-std::string THeaderSection::GetDisplayName() const {
-  return text_.empty() ? TCollectionItem::GetDisplayName() : text_;
-}
+THeaderSection::THeaderSection(TCollection* collection) : TLabelledWidthItem(collection, 50) {}
 
 THeaderSections::THeaderSections(TCustomHeaderControl* owner) : TTypedOwnedCollection(owner) {}
 
@@ -755,32 +705,7 @@ THeaderControl::THeaderControl(TComponent* owner) : TCustomHeaderControl(owner) 
 
 // --- Status bar
 
-TStatusPanel::TStatusPanel(TCollection* collection) : TCollectionItem(collection) {}
-
-void TStatusPanel::SetText(std::string text) {
-  text_ = std::move(text);
-  Changed(false);
-}
-
-void TStatusPanel::SetWidth(int width) {
-  width_ = width;
-  Changed(false);
-}
-
-void TStatusPanel::Assign(const TPersistent* source) {
-  const auto* other = As<TStatusPanel>(source);
-  if (other == nullptr) {
-    TCollectionItem::Assign(source);
-    return;
-  }
-  text_ = other->text_;
-  width_ = other->width_;
-  Changed(false);
-}
-
-std::string TStatusPanel::GetDisplayName() const {
-  return text_.empty() ? TCollectionItem::GetDisplayName() : text_;
-}
+TStatusPanel::TStatusPanel(TCollection* collection) : TLabelledWidthItem(collection, 50) {}
 
 TStatusPanels::TStatusPanels(TCustomStatusBar* owner) : TTypedOwnedCollection(owner) {}
 
@@ -830,37 +755,11 @@ TToolButton::TToolButton(TComponent* owner) : TGraphicControl(owner) { SetBounds
 
 // --- Cool bar
 
-TCoolBand::TCoolBand(TCollection* collection) : TCollectionItem(collection) {}
-
-void TCoolBand::SetText(std::string text) {
-  text_ = std::move(text);
-  Changed(false);
-}
-
-void TCoolBand::SetWidth(int width) {
-  width_ = width;
-  Changed(false);
-}
-
-void TCoolBand::SetBreak(bool value) {
-  break_ = value;
-  Changed(false);
-}
+TCoolBand::TCoolBand(TCollection* collection) : TLabelledWidthItem(collection, 0) {}
 
 void TCoolBand::Assign(const TPersistent* source) {
-  const auto* other = As<TCoolBand>(source);
-  if (other == nullptr) {
-    TCollectionItem::Assign(source);
-    return;
-  }
-  text_ = other->text_;
-  width_ = other->width_;
-  break_ = other->break_;
-  Changed(false);
-}
-
-std::string TCoolBand::GetDisplayName() const {
-  return text_.empty() ? TCollectionItem::GetDisplayName() : text_;
+  if (const auto* other = As<TCoolBand>(source)) break_ = other->break_;
+  TLabelledWidthItem::Assign(source);
 }
 
 TCoolBands::TCoolBands(TCoolBar* owner) : TTypedOwnedCollection(owner) {}
@@ -878,49 +777,16 @@ TCoolBar::~TCoolBar() {
 
 // --- TComboExItem
 
-TComboExItem::TComboExItem(TCollection* collection) : TCollectionItem(collection) {}
-
-void TComboExItem::SetCaption(std::string caption) {
-  caption_ = std::move(caption);
-  Changed(false);
-}
-
-void TComboExItem::SetImageIndex(int index) {
-  image_index_ = index;
-  Changed(false);
-}
-
-void TComboExItem::SetSelectedImageIndex(int index) {
-  selected_image_index_ = index;
-  Changed(false);
-}
-
-void TComboExItem::SetOverlayImageIndex(int index) {
-  overlay_image_index_ = index;
-  Changed(false);
-}
-
-void TComboExItem::SetIndent(int indent) {
-  indent_ = indent;
-  Changed(false);
-}
+TComboExItem::TComboExItem(TCollection* collection) : TLabelledItem(collection) {}
 
 void TComboExItem::Assign(const TPersistent* source) {
-  const auto* other = As<TComboExItem>(source);
-  if (other == nullptr) {
-    TCollectionItem::Assign(source);
-    return;
+  if (const auto* other = As<TComboExItem>(source)) {
+    image_index_ = other->image_index_;
+    selected_image_index_ = other->selected_image_index_;
+    overlay_image_index_ = other->overlay_image_index_;
+    indent_ = other->indent_;
   }
-  caption_ = other->caption_;
-  image_index_ = other->image_index_;
-  selected_image_index_ = other->selected_image_index_;
-  overlay_image_index_ = other->overlay_image_index_;
-  indent_ = other->indent_;
-  Changed(false);
-}
-
-std::string TComboExItem::GetDisplayName() const {
-  return caption_.empty() ? TCollectionItem::GetDisplayName() : caption_;
+  TLabelledItem::Assign(source);
 }
 
 TComboExItems::TComboExItems(TCustomComboBoxEx* owner) : TTypedOwnedCollection(owner) {}

@@ -36,7 +36,8 @@
 //
 // Collections. The columns, sections, panels, bands and extended combo items are
 // TTypedOwnedCollections whose owner is their control; in the class model their parent stays
-// TCollection, as in the classic library.
+// TCollection, as in the classic library. Their items share TLabelledItem (a label published as
+// Text or Caption, setters that report each change) and keep TCollectionItem as their parent.
 //
 // Ownership: collections, node lists, item lists and string lists are owned by their control;
 // tab sheets and tool buttons are components (owned by their owner, listed by their parent).
@@ -63,6 +64,78 @@ class TCustomHeaderControl;
 class TCustomStatusBar;
 class TCoolBar;
 class TTabSheet;
+
+// --- Items of the controls' collections
+
+// The shape of the items of the collections below (list columns, header sections, status
+// panels, cool bands, extended combo items): a label, which each item class publishes as its
+// Text or its Caption and which names the item for designers, and fields whose setters report
+// each change to the collection (Changed(false)).
+//
+// A C++ base only: each item class declares TCollectionItem as its class-model parent, so that
+// ClassParent, class checks and the published properties stay the item's own (as
+// TTypedOwnedCollection does for the collections). ItemT is the item class itself, so that
+// Assign copies from items of that class only. The setters are inline and not virtual: the
+// translating walk over forms calls them once per item.
+template <class ItemT>
+class TLabelledItem : public TCollectionItem {
+ public:
+  // Copies an ItemT's label and reports one change. Other sources: the inherited Assign (the
+  // unsupported-assignment error). An item class with further fields copies them from an ItemT
+  // source first, then calls this.
+  void Assign(const TPersistent* source) override {
+    const auto* other = As<ItemT>(source);
+    if (other == nullptr) {
+      TCollectionItem::Assign(source);
+      return;
+    }
+    label_ = other->label_;
+    Changed(false);
+  }
+
+ protected:
+  explicit TLabelledItem(TCollection* collection) : TCollectionItem(collection) {}
+
+  const std::string& Label() const { return label_; }
+  void SetLabel(std::string label) { SetField(label_, std::move(label)); }
+  // Stores `value` in `field`, a field of this item, and reports the change.
+  template <class V>
+  void SetField(V& field, V value) {
+    field = std::move(value);
+    Changed(false);
+  }
+
+  // The label, or the class name while it is empty.
+  std::string GetDisplayName() const override {
+    return label_.empty() ? TCollectionItem::GetDisplayName() : label_;
+  }
+
+ private:
+  std::string label_;
+};
+
+// A labelled item with a width.
+template <class ItemT>
+class TLabelledWidthItem : public TLabelledItem<ItemT> {
+ public:
+  int Width() const { return width_; }
+  void SetWidth(int width) { this->SetField(width_, width); }
+
+  // Copies an ItemT's label and width and reports one change. Other sources: the inherited
+  // Assign.
+  void Assign(const TPersistent* source) override {
+    if (const auto* other = As<ItemT>(source)) width_ = other->width_;
+    TLabelledItem<ItemT>::Assign(source);
+  }
+
+ protected:
+  // An item `width` wide, without label.
+  TLabelledWidthItem(TCollection* collection, int width)
+      : TLabelledItem<ItemT>(collection), width_(width) {}
+
+ private:
+  int width_;
+};
 
 // --- Tab and page controls
 
@@ -340,26 +413,15 @@ class TTreeView : public TCustomTreeView {
 
 // --- List view
 
-class TListColumn : public TCollectionItem {
+class TListColumn : public TLabelledWidthItem<TListColumn> {
   KIVO_CLASS(TListColumn, TCollectionItem)
 
+  // A column 50 wide, without caption.
   explicit TListColumn(TCollection* collection);
 
-  const std::string& Caption() const { return caption_; }
-  void SetCaption(std::string caption);
-  int Width() const { return width_; }
-  void SetWidth(int width);
-
-  // Copies a TListColumn's caption and width. Other sources: the inherited Assign.
-  void Assign(const TPersistent* source) override;
-
- protected:
-  // The caption, or the class name while it is empty.
-  std::string GetDisplayName() const override;
-
- private:
-  std::string caption_;
-  int width_ = 50;
+  // The caption: the item's label (see TLabelledItem).
+  const std::string& Caption() const { return Label(); }
+  void SetCaption(std::string caption) { SetLabel(std::move(caption)); }
 };
 
 class TListColumns : public TTypedOwnedCollection<TListColumn, TCustomListView> {
@@ -503,26 +565,15 @@ class TListView : public TCustomListView {
 
 // --- Header control
 
-class THeaderSection : public TCollectionItem {
+class THeaderSection : public TLabelledWidthItem<THeaderSection> {
   KIVO_CLASS(THeaderSection, TCollectionItem)
 
+  // A section 50 wide, without text.
   explicit THeaderSection(TCollection* collection);
 
-  const std::string& Text() const { return text_; }
-  void SetText(std::string text);
-  int Width() const { return width_; }
-  void SetWidth(int width);
-
-  // Copies a THeaderSection's text and width. Other sources: the inherited Assign.
-  void Assign(const TPersistent* source) override;
-
- protected:
-  // The text, or the class name while it is empty.
-  std::string GetDisplayName() const override;
-
- private:
-  std::string text_;
-  int width_ = 50;
+  // The text: the item's label (see TLabelledItem).
+  const std::string& Text() const { return Label(); }
+  void SetText(std::string text) { SetLabel(std::move(text)); }
 };
 
 class THeaderSections : public TTypedOwnedCollection<THeaderSection, TCustomHeaderControl> {
@@ -555,26 +606,15 @@ class THeaderControl : public TCustomHeaderControl {
 
 // --- Status bar
 
-class TStatusPanel : public TCollectionItem {
+class TStatusPanel : public TLabelledWidthItem<TStatusPanel> {
   KIVO_CLASS(TStatusPanel, TCollectionItem)
 
+  // A panel 50 wide, without text.
   explicit TStatusPanel(TCollection* collection);
 
-  const std::string& Text() const { return text_; }
-  void SetText(std::string text);
-  int Width() const { return width_; }
-  void SetWidth(int width);
-
-  // Copies a TStatusPanel's text and width. Other sources: the inherited Assign.
-  void Assign(const TPersistent* source) override;
-
- protected:
-  // The text, or the class name while it is empty.
-  std::string GetDisplayName() const override;
-
- private:
-  std::string text_;
-  int width_ = 50;
+  // The text: the item's label (see TLabelledItem).
+  const std::string& Text() const { return Label(); }
+  void SetText(std::string text) { SetLabel(std::move(text)); }
 };
 
 class TStatusPanels : public TTypedOwnedCollection<TStatusPanel, TCustomStatusBar> {
@@ -677,29 +717,24 @@ class TToolButton : public TGraphicControl {
   int image_index_ = -1;
 };
 
-class TCoolBand : public TCollectionItem {
+class TCoolBand : public TLabelledWidthItem<TCoolBand> {
   KIVO_CLASS(TCoolBand, TCollectionItem)
 
+  // A band 0 wide, without text, that starts a new row.
   explicit TCoolBand(TCollection* collection);
 
-  const std::string& Text() const { return text_; }
-  void SetText(std::string text);
-  int Width() const { return width_; }
-  void SetWidth(int width);
+  // The text: the item's label (see TLabelledItem).
+  const std::string& Text() const { return Label(); }
+  void SetText(std::string text) { SetLabel(std::move(text)); }
   // True when the band starts a new row.
   bool Break() const { return break_; }
-  void SetBreak(bool value);
+  void SetBreak(bool value) { SetField(break_, value); }
 
-  // Copies a TCoolBand's text, width and break. Other sources: the inherited Assign.
+  // Copies a TCoolBand's text, width and break and reports one change. Other sources: the
+  // inherited Assign.
   void Assign(const TPersistent* source) override;
 
- protected:
-  // The text, or the class name while it is empty.
-  std::string GetDisplayName() const override;
-
  private:
-  std::string text_;
-  int width_ = 0;
   bool break_ = true;
 };
 
@@ -731,33 +766,31 @@ class TCoolBar : public TToolWindow {
 class TCustomComboBoxEx;
 
 // An item of an extended combo box: a caption with images and an indent.
-class TComboExItem : public TCollectionItem {
+class TComboExItem : public TLabelledItem<TComboExItem> {
   KIVO_CLASS(TComboExItem, TCollectionItem)
 
+  // An item without caption, images or indent.
   explicit TComboExItem(TCollection* collection);
 
-  const std::string& Caption() const { return caption_; }
-  void SetCaption(std::string caption);
+  // The caption: the item's label (see TLabelledItem).
+  const std::string& Caption() const { return Label(); }
+  void SetCaption(std::string caption) { SetLabel(std::move(caption)); }
   // Indexes into the box's image list, -1 for none.
   int ImageIndex() const { return image_index_; }
-  void SetImageIndex(int index);
+  void SetImageIndex(int index) { SetField(image_index_, index); }
   int SelectedImageIndex() const { return selected_image_index_; }
-  void SetSelectedImageIndex(int index);
+  void SetSelectedImageIndex(int index) { SetField(selected_image_index_, index); }
   int OverlayImageIndex() const { return overlay_image_index_; }
-  void SetOverlayImageIndex(int index);
+  void SetOverlayImageIndex(int index) { SetField(overlay_image_index_, index); }
   // The indent in steps of the images' width, -1 for none.
   int Indent() const { return indent_; }
-  void SetIndent(int indent);
+  void SetIndent(int indent) { SetField(indent_, indent); }
 
-  // Copies a TComboExItem's caption, images and indent. Other sources: the inherited Assign.
+  // Copies a TComboExItem's caption, images and indent and reports one change. Other sources:
+  // the inherited Assign.
   void Assign(const TPersistent* source) override;
 
- protected:
-  // The caption, or the class name while it is empty.
-  std::string GetDisplayName() const override;
-
  private:
-  std::string caption_;
   int image_index_ = -1;
   int selected_image_index_ = -1;
   int overlay_image_index_ = -1;

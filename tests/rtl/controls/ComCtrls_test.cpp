@@ -526,6 +526,131 @@ TEST(ComCtrls, TextCollectionsBelongToTheirControl) {
   }
 }
 
+// --- Items of the common controls' collections: list columns, header sections, status panels,
+// cool bands, extended combo items
+
+// A plain collection of one item class that records the changes its items report.
+class RecordingCollection : public TCollection {
+ public:
+  explicit RecordingCollection(TClass item_class) : TCollection(item_class) {}
+
+  std::vector<TCollectionItem*> updates;
+
+ protected:
+  void Update(TCollectionItem* item) override { updates.push_back(item); }
+};
+
+// A published scalar property's value, as text.
+std::string PropValue(const TPropInfo& prop, const TObject& object) {
+  return prop.kind == TPropKind::kString ? prop.get_string(object)
+                                         : std::to_string(prop.get_ordinal(object));
+}
+
+// Gives every published property of `item` a value other than its default: `tag` and the
+// property name for a string, the default plus `tag`'s length for an integer, the other value
+// for a Boolean.
+void SetEveryProperty(TCollectionItem& item, const std::string& tag) {
+  for (const TPropInfo* prop : item.ClassType()->Properties()) {
+    if (prop->kind == TPropKind::kString) {
+      prop->set_string(item, tag + prop->name);
+    } else if (prop->kind == TPropKind::kBoolean) {
+      prop->set_ordinal(item, prop->default_ordinal == 0 ? 1 : 0);
+    } else {
+      prop->set_ordinal(item, prop->default_ordinal + static_cast<int64_t>(tag.size()));
+    }
+  }
+}
+
+// Every published property of `object` as name=value, in published order.
+std::string PropValues(const TObject& object) {
+  std::string out;
+  for (const TPropInfo* prop : object.ClassType()->Properties()) {
+    out += prop->name + "=" + PropValue(*prop, object) + ";";
+  }
+  return out;
+}
+
+struct ItemRow {
+  TClass item_class;
+  std::vector<std::string> properties;  // published, in order
+  const char* label;                    // the property that names the item
+};
+
+std::vector<ItemRow> ItemRows() {
+  return {
+      {TListColumn::StaticClass(), {"Caption", "Width"}, "Caption"},
+      {THeaderSection::StaticClass(), {"Text", "Width"}, "Text"},
+      {TStatusPanel::StaticClass(), {"Text", "Width"}, "Text"},
+      {TCoolBand::StaticClass(), {"Break", "Text", "Width"}, "Text"},
+      {TComboExItem::StaticClass(),
+       {"Caption", "ImageIndex", "SelectedImageIndex", "OverlayImageIndex", "Indent"},
+       "Caption"},
+  };
+}
+
+TEST(ComCtrlsItems, EachPublishedSetterReportsTheChangeAndTheLabelNamesTheItem) {
+  for (const ItemRow& row : ItemRows()) {
+    SCOPED_TRACE(row.item_class->Name());
+    EXPECT_EQ(row.item_class->Parent(), TCollectionItem::StaticClass());
+    std::vector<std::string> names;
+    for (const TPropInfo* prop : row.item_class->Properties()) names.push_back(prop->name);
+    EXPECT_EQ(names, row.properties);
+
+    RecordingCollection items(row.item_class);
+    TCollectionItem* item = items.Add();
+    EXPECT_EQ(item->ClassType(), row.item_class);
+    for (const TPropInfo* prop : row.item_class->Properties()) {
+      EXPECT_TRUE(prop->IsDefault(*item)) << prop->name;
+    }
+    EXPECT_EQ(item->DisplayName(), row.item_class->Name());  // no label yet
+
+    SetEveryProperty(*item, "x");
+    items.updates.clear();
+    for (const TPropInfo* prop : row.item_class->Properties()) {
+      SCOPED_TRACE(prop->name);
+      if (prop->kind == TPropKind::kString) {
+        prop->set_string(*item, "new");
+      } else {
+        prop->set_ordinal(*item, prop->get_ordinal(*item) == 0 ? 1 : 0);
+      }
+      EXPECT_EQ(items.updates, std::vector<TCollectionItem*>{item});
+      items.updates.clear();
+    }
+    EXPECT_EQ(item->DisplayName(), "new");
+    row.item_class->FindProperty(row.label)->set_string(*item, "");
+    EXPECT_EQ(item->DisplayName(), row.item_class->Name());
+  }
+}
+
+TEST(ComCtrlsItems, AssignCopiesEveryFieldFromAnItemOfTheSameClassOnly) {
+  const std::vector<ItemRow> rows = ItemRows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const ItemRow& row = rows[i];
+    SCOPED_TRACE(row.item_class->Name());
+    RecordingCollection items(row.item_class);
+    TCollectionItem* source = items.Add();
+    TCollectionItem* dest = items.Add();
+    SetEveryProperty(*source, "from");
+    items.updates.clear();
+    dest->Assign(source);
+    EXPECT_EQ(PropValues(*dest), PropValues(*source));
+    EXPECT_EQ(items.updates, std::vector<TCollectionItem*>{dest});  // one report for the copy
+
+    // An item of another class is refused, and nothing changes.
+    const TClass other_class = rows[(i + 1) % rows.size()].item_class;
+    RecordingCollection others(other_class);
+    TCollectionItem* other = others.Add();
+    SetEveryProperty(*other, "other");
+    const std::string before = PropValues(*dest);
+    items.updates.clear();
+    EXPECT_TRUE(Raises<EConvertError>(
+        [&] { dest->Assign(other); },
+        "Cannot assign a " + other_class->Name() + " to a " + row.item_class->Name()));
+    EXPECT_EQ(PropValues(*dest), before);
+    EXPECT_TRUE(items.updates.empty());
+  }
+}
+
 // --- Tool bar
 
 TEST(ComCtrls, ToolBarButtonsAreTheToolButtonsParentedToIt) {
