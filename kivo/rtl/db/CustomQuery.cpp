@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <variant>
 
 #include "kivo/rtl/Exceptions.h"
 #include "kivo/rtl/db/StatementText.h"
@@ -120,20 +119,6 @@ void TCustomQuery::Notification(TComponent* component, TOperation operation) {
     // The connection closed this query before it went (its destructor closes its queries).
     connection_ = nullptr;
   }
-}
-
-int64_t TCustomQuery::RowsDataSize(const std::vector<std::vector<TFieldData>>& rows) {
-  int64_t bytes = 0;
-  for (const std::vector<TFieldData>& row : rows) {
-    for (const TFieldData& value : row) {
-      if (const auto* text = std::get_if<std::string>(&value)) {
-        bytes += static_cast<int64_t>(text->size());
-      } else if (!std::holds_alternative<std::monostate>(value)) {
-        bytes += 24;  // "-9223372036854775808", "2.2250738585072014e-308"
-      }
-    }
-  }
-  return bytes;
 }
 
 std::string TCustomQuery::SQLText() const {

@@ -13,6 +13,9 @@
 //   - the checks that do not depend on the database (a query has a connection and a statement; a
 //     connection is connected) and the messages that both backends give.
 //
+// The rows that a buffered query holds and its cursor over them are a TBufferedRows
+// (BufferedRows.h), which each backend holds with its own kind of row key.
+//
 // Neither base publishes a property: each backend publishes its own, with accessors typed for
 // its own classes (TPgQuery::Connection() is a TPgConnection*), so that a form file can link a
 // query only to a connection of the same backend, and each class writes its properties in its
@@ -29,7 +32,6 @@
 // Threads: user-interface thread only, like every component.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,9 +135,6 @@ class TCustomQuery : public TDataSet {
   void CheckConnectionOpen() const;
   // Throws: EDatabaseError "Cannot change `property` of query X while it is open" when open.
   void CheckClosedFor(const char* property) const;
-  // The bytes of rows held in memory, for the DataSize of a buffered query: the bytes of each
-  // string, 24 for each number or Boolean (its longest text), nothing for a null.
-  static int64_t RowsDataSize(const std::vector<std::vector<TFieldData>>& rows);
 
  private:
   std::unique_ptr<TStringList> sql_;

@@ -812,11 +812,13 @@ void TPgQuery::InternalOpen() {
     throw PgError(conn, result.get(), sql);
   }
   const int rows = PQntuples(result.get());
-  rows_.resize(static_cast<size_t>(rows));
-  if (!update_table_.empty()) keys_.resize(static_cast<size_t>(rows));
+  rows_.Reserve(static_cast<size_t>(rows));
   for (int r = 0; r < rows; ++r) {
-    ReadRow(result.get(), r, r + 1, rows_[static_cast<size_t>(r)],
-            update_table_.empty() ? nullptr : &keys_[static_cast<size_t>(r)]);
+    // A read-only query's rows have no key: an empty one each.
+    std::vector<TFieldData> values;
+    std::vector<TFieldData> key;
+    ReadRow(result.get(), r, r + 1, values, update_table_.empty() ? nullptr : &key);
+    rows_.Add(std::move(values), std::move(key));
   }
 }
 
@@ -829,24 +831,17 @@ void TPgQuery::InternalClose() {
   update_name_.clear();
   key_names_.clear();
   key_columns_.clear();
-  keys_.clear();
   skip_ = 0;
   fresh_ = false;
   position_ = 0;
   count_ = -1;
   size_ = 0;
-  rows_.clear();
+  rows_.Clear();
   spare_.clear();
-  current_ = -1;
 }
 
 bool TPgQuery::InternalFirst() {
-  if (!Unidirectional()) {
-    if (rows_.empty()) return false;
-    current_ = 0;
-    Buffer() = rows_[0];
-    return true;
-  }
+  if (!Unidirectional()) return rows_.First(Buffer());
   if (!fresh_ && position_ == 1 && single_ != nullptr) {
     // Still on the first row: it is shown again, without running the statement again.
     ReadStreamedRow(single_.get(), 1);
@@ -870,12 +865,7 @@ bool TPgQuery::InternalFirst() {
 }
 
 bool TPgQuery::InternalNext() {
-  if (!Unidirectional()) {
-    if (current_ + 1 >= static_cast<int64_t>(rows_.size())) return false;
-    ++current_;
-    Buffer() = rows_[static_cast<size_t>(current_)];
-    return true;
-  }
+  if (!Unidirectional()) return rows_.Next(Buffer());
   if (!FetchStreamed()) {
     single_.reset();
     return false;
@@ -886,21 +876,18 @@ bool TPgQuery::InternalNext() {
 }
 
 int TPgQuery::GetRecordCount() const {
-  constexpr int64_t kMax = std::numeric_limits<int>::max();
-  if (!Unidirectional()) {
-    return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(rows_.size()), kMax));
-  }
-  return static_cast<int>(std::min(count_, kMax));
+  if (!Unidirectional()) return rows_.RecordCount();
+  return static_cast<int>(std::min<int64_t>(count_, std::numeric_limits<int>::max()));
 }
 
 int64_t TPgQuery::GetDataSize() const {
-  if (!Unidirectional()) return RowsDataSize(rows_);
+  if (!Unidirectional()) return rows_.DataSize();
   return std::min(size_, std::max<int64_t>(count_, 0) * kMaxRowBytes);
 }
 
 int TPgQuery::GetRecNo() const {
-  constexpr int64_t kMax = std::numeric_limits<int>::max();
-  return static_cast<int>(std::min(Unidirectional() ? position_ : current_ + 1, kMax));
+  if (!Unidirectional()) return rows_.RecNo();
+  return static_cast<int>(std::min<int64_t>(position_, std::numeric_limits<int>::max()));
 }
 
 bool TPgQuery::GetCanModify() const { return !Unidirectional() && !update_table_.empty(); }
@@ -912,11 +899,7 @@ void TPgQuery::InternalPost() {
   const std::vector<TFieldData>& buffer = Buffer();
   const bool inserting = State() == dsInsert;
   std::vector<size_t> written;
-  for (size_t i = 0; i < columns_.size(); ++i) {
-    const bool write = inserting ? !std::holds_alternative<std::monostate>(buffer[i])
-                                 : buffer[i] != rows_[static_cast<size_t>(current_)][i];
-    if (write) written.push_back(i);
-  }
+  rows_.ColumnsToWrite(buffer, inserting, written);
   if (!inserting && written.empty()) return;  // nothing changed: nothing to store
 
   std::string sql;
@@ -944,7 +927,7 @@ void TPgQuery::InternalPost() {
              std::to_string(bound.Count() + 1);
       bound.Add(buffer[i], BindsAsBlob(columns_[i].type), column_name(i));
     }
-    const std::vector<TFieldData>& old = keys_[static_cast<size_t>(current_)];
+    const std::vector<TFieldData>& old = rows_.CurrentKey();
     for (size_t n = 0; n < key_names_.size(); ++n) {
       sql += (n > 0 ? " AND " : " WHERE ") + Quote(key_names_[n]);
       if (std::holds_alternative<std::monostate>(old[n])) {
@@ -978,7 +961,7 @@ void TPgQuery::InternalPost() {
     }
     throw error;
   }
-  const int64_t row = inserting ? static_cast<int64_t>(rows_.size()) + 1 : current_ + 1;
+  const int64_t row = rows_.RowNumber(inserting);
   std::vector<TFieldData> stored;
   std::vector<TFieldData> key;
   const bool found = PQntuples(result.get()) == 1;
@@ -987,12 +970,10 @@ void TPgQuery::InternalPost() {
 
   if (found) Buffer() = std::move(stored);
   if (inserting) {
-    rows_.push_back(Buffer());
-    keys_.push_back(std::move(key));
-    current_ = static_cast<int64_t>(rows_.size()) - 1;
+    rows_.Append(Buffer(), std::move(key));
   } else {
-    rows_[static_cast<size_t>(current_)] = Buffer();
-    if (found) keys_[static_cast<size_t>(current_)] = std::move(key);
+    rows_.Update(Buffer());
+    if (found) rows_.CurrentKey() = std::move(key);
   }
 }
 

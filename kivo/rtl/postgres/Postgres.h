@@ -118,6 +118,7 @@
 
 #include "kivo/rtl/Component.h"
 #include "kivo/rtl/Strings.h"
+#include "kivo/rtl/db/BufferedRows.h"
 #include "kivo/rtl/db/CustomQuery.h"
 #include "kivo/rtl/db/DB.h"
 
@@ -360,10 +361,9 @@ class TPgQuery : public TCustomQuery {
   int64_t position_ = 0;          // unidirectional: rows delivered since the last run
   int64_t count_ = -1;            // unidirectional: RecordCount, read at Open
   int64_t size_ = 0;              // unidirectional: the rows' stored bytes, read with the count
-  std::vector<std::vector<TFieldData>> rows_;  // buffered
-  std::vector<std::vector<TFieldData>> keys_;  // buffered and editable: each row's key as read
-  std::vector<std::string> spare_;             // unidirectional: a column's room while it is null
-  int64_t current_ = -1;  // buffered: the index of the current row, -1 when none
+  // Buffered: the rows and the current one; each row's key as read (empty when read-only).
+  TBufferedRows<std::vector<TFieldData>> rows_;
+  std::vector<std::string> spare_;  // unidirectional: a column's room while it is null
 };
 
 }  // namespace kivo

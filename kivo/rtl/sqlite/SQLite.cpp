@@ -698,11 +698,10 @@ void TSQLiteQuery::InternalOpen() {
     std::vector<TFieldData> row(columns_.size());
     for (bool more = has_row; more; more = Step(s, sql)) {
       for (size_t i = 0; i < columns_.size(); ++i) {
-        ReadValueInto(s, static_cast<int>(i) + skip_, static_cast<int>(i),
-                      static_cast<int64_t>(rows_.size()) + 1, row[i]);
+        ReadValueInto(s, static_cast<int>(i) + skip_, static_cast<int>(i), rows_.RowNumber(true),
+                      row[i]);
       }
-      rows_.push_back(row);
-      rowids_.push_back(skip_ != 0 ? sqlite3_column_int64(s, 0) : 0);
+      rows_.Add(row, skip_ != 0 ? sqlite3_column_int64(s, 0) : 0);
     }
     statement_.reset();
   } catch (...) {
@@ -730,18 +729,11 @@ void TSQLiteQuery::InternalClose() {
   statement_done_ = false;
   position_ = 0;
   count_ = -1;
-  rows_.clear();
-  rowids_.clear();
-  current_ = -1;
+  rows_.Clear();
 }
 
 bool TSQLiteQuery::InternalFirst() {
-  if (!Unidirectional()) {
-    if (rows_.empty()) return false;
-    current_ = 0;
-    Buffer() = rows_[0];
-    return true;
-  }
+  if (!Unidirectional()) return rows_.First(Buffer());
   if (!(pending_row_ && position_ == 0)) {
     // Run the statement again from its start (its parameters stay bound).
     sqlite3_reset(statement_.get());
@@ -760,12 +752,7 @@ bool TSQLiteQuery::InternalFirst() {
 }
 
 bool TSQLiteQuery::InternalNext() {
-  if (!Unidirectional()) {
-    if (current_ + 1 >= static_cast<int64_t>(rows_.size())) return false;
-    ++current_;
-    Buffer() = rows_[static_cast<size_t>(current_)];
-    return true;
-  }
+  if (!Unidirectional()) return rows_.Next(Buffer());
   if (statement_done_) return false;
   if (!Step(statement_.get(), open_sql_)) {
     statement_done_ = true;
@@ -777,10 +764,7 @@ bool TSQLiteQuery::InternalNext() {
 }
 
 int TSQLiteQuery::GetRecordCount() const {
-  constexpr int64_t kMax = std::numeric_limits<int>::max();
-  if (!Unidirectional()) {
-    return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(rows_.size()), kMax));
-  }
+  if (!Unidirectional()) return rows_.RecordCount();
   if (count_ < 0 && Connection() != nullptr && Connection()->Connected() && statement_ != nullptr) {
     // The line break keeps a closing "--" comment of the statement from hiding the parenthesis.
     const std::string sql =
@@ -788,18 +772,16 @@ int TSQLiteQuery::GetRecordCount() const {
     TStatement statement = Prepare(sql);
     count_ = Step(statement.get(), sql) ? sqlite3_column_int64(statement.get(), 0) : 0;
   }
-  return static_cast<int>(std::min(count_, kMax));
+  return static_cast<int>(std::min<int64_t>(count_, std::numeric_limits<int>::max()));
 }
 
 int TSQLiteQuery::GetRecNo() const {
-  constexpr int64_t kMax = std::numeric_limits<int>::max();
-  if (Unidirectional()) return static_cast<int>(std::min(position_, kMax));
-  if (current_ >= static_cast<int64_t>(rows_.size())) return 0;  // an appended row not kept
-  return static_cast<int>(std::min(current_ + 1, kMax));
+  if (!Unidirectional()) return rows_.RecNo();
+  return static_cast<int>(std::min<int64_t>(position_, std::numeric_limits<int>::max()));
 }
 
 int64_t TSQLiteQuery::GetDataSize() const {
-  if (!Unidirectional()) return RowsDataSize(rows_);
+  if (!Unidirectional()) return rows_.DataSize();
   if (Connection() == nullptr || !Connection()->Connected()) return 0;
   const int64_t records = RecordCount();
   if (records <= 0) return 0;
@@ -821,7 +803,7 @@ int64_t TSQLiteQuery::GetDataSize() const {
 bool TSQLiteQuery::GetCanModify() const { return !Unidirectional() && !update_table_.empty(); }
 
 void TSQLiteQuery::InternalEdit() {
-  if (!Unidirectional() && current_ >= static_cast<int64_t>(rows_.size())) {
+  if (!Unidirectional() && rows_.Unkept()) {
     throw EDatabaseError(FormatMessage(SSQLiteRowNotKept, {Name()}));
   }
 }
@@ -950,12 +932,7 @@ void TSQLiteQuery::InternalPost() {
   sqlite3* db = Connection()->Handle();
   const std::vector<TFieldData>& buffer = Buffer();
   const bool inserting = State() == dsInsert;
-  written_.clear();
-  for (size_t i = 0; i < columns_.size(); ++i) {
-    const bool write = inserting ? !std::holds_alternative<std::monostate>(buffer[i])
-                                 : buffer[i] != rows_[static_cast<size_t>(current_)][i];
-    if (write) written_.push_back(i);
-  }
+  rows_.ColumnsToWrite(buffer, inserting, written_);
   if (!inserting && written_.empty()) return;  // nothing changed: nothing to store
 
   TCachedStatement& cached = inserting ? insert_ : update_;
@@ -983,18 +960,17 @@ void TSQLiteQuery::InternalPost() {
         throw SQLiteError(db, cached.sql);
       }
     }
-    if (!inserting) sqlite3_bind_int64(statement, index, rowids_[static_cast<size_t>(current_)]);
+    if (!inserting) sqlite3_bind_int64(statement, index, rows_.CurrentKey());
     if (sqlite3_step(statement) != SQLITE_DONE) throw SQLiteError(db, cached.sql);
   }
-  int64_t rowid =
-      inserting ? sqlite3_last_insert_rowid(db) : rowids_[static_cast<size_t>(current_)];
+  int64_t rowid = inserting ? sqlite3_last_insert_rowid(db) : rows_.CurrentKey();
   if (!inserting && rowid_field_ >= 0) {
     // The row's key was written: it is the row's rowid from now on.
     if (const auto* key = std::get_if<int64_t>(&buffer[static_cast<size_t>(rowid_field_)])) {
       rowid = *key;
     }
   }
-  const int64_t row = inserting ? static_cast<int64_t>(rows_.size()) + 1 : current_ + 1;
+  const int64_t row = rows_.RowNumber(inserting);
   // A row that cannot differ from the buffer is not read back; its INTEGER PRIMARY KEY, when
   // left null, is the new rowid.
   const bool as_buffered = inserting && InsertedAsBuffered();
@@ -1009,14 +985,12 @@ void TSQLiteQuery::InternalPost() {
     Buffer()[static_cast<size_t>(rowid_field_)] = rowid;
   }
   if (inserting && !keep_posted_rows_) {
-    current_ = static_cast<int64_t>(rows_.size());  // shown until the cursor moves, not kept
+    rows_.ShowUnkept();  // shown until the cursor moves, not kept
   } else if (inserting) {
-    rows_.push_back(Buffer());
-    rowids_.push_back(rowid);
-    current_ = static_cast<int64_t>(rows_.size()) - 1;
+    rows_.Append(Buffer(), rowid);
   } else {
-    rows_[static_cast<size_t>(current_)] = Buffer();
-    rowids_[static_cast<size_t>(current_)] = rowid;
+    rows_.Update(Buffer());
+    rows_.CurrentKey() = rowid;
   }
 }
 

@@ -122,6 +122,7 @@
 
 #include "kivo/rtl/Component.h"
 #include "kivo/rtl/Strings.h"
+#include "kivo/rtl/db/BufferedRows.h"
 #include "kivo/rtl/db/CustomQuery.h"
 #include "kivo/rtl/db/DB.h"
 
@@ -366,12 +367,9 @@ class TSQLiteQuery : public TCustomQuery {
     std::vector<bool> generated;
   };
   TPostShape shape_;
-  // Buffered.
-  std::vector<std::vector<TFieldData>> rows_;
-  std::vector<int64_t> rowids_;
-  // The index of the current row, -1 when none; rows_.size() when it is an appended row that
-  // was not kept.
-  int64_t current_ = -1;
+  // Buffered: the rows and the current one, which may be an appended row that was not kept;
+  // each row's rowid (0 when read-only).
+  TBufferedRows<int64_t> rows_;
 };
 
 }  // namespace kivo
