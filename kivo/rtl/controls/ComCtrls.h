@@ -97,11 +97,16 @@ class TLabelledItem : public TCollectionItem {
   explicit TLabelledItem(TCollection* collection) : TCollectionItem(collection) {}
 
   const std::string& Label() const { return label_; }
-  void SetLabel(std::string label) { SetField(label_, std::move(label)); }
-  // Stores `value` in `field`, a field of this item, and reports the change.
+  // Takes the label over from the public setter's own argument: one move, as a setter that
+  // stored it itself would make.
+  void SetLabel(std::string&& label) {
+    label_ = std::move(label);
+    Changed(false);
+  }
+  // Stores `value` in `field`, a number or flag of this item, and reports the change.
   template <class V>
   void SetField(V& field, V value) {
-    field = std::move(value);
+    field = value;
     Changed(false);
   }
 
