@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kivo/rtl/Persistent.h"
@@ -172,6 +173,57 @@ class TTypedOwnedCollection : public TOwnedCollection {
   ItemT* Items(int index) const { return static_cast<ItemT*>(TCollection::Items(index)); }
   // The object that owns the collection, or null.
   OwnerT* Owner() const { return static_cast<OwnerT*>(GetOwner()); }
+};
+
+// The shape of many items (list columns, status panels, task dialog buttons, …): a label, which
+// each item class publishes as its Text or its Caption and which names the item for designers,
+// and fields whose setters report each change to the collection (Changed(false)).
+//
+// A C++ base only: each item class declares TCollectionItem (or its own class-model ancestor) as
+// its class-model parent, so that ClassParent, class checks and the published properties stay
+// the item's own (as TTypedOwnedCollection does for the collections). ItemT is the item class
+// itself, so that Assign copies from items of that class (and its descendants) only. The setters
+// are inline and not virtual: the translating walk over forms calls them once per item.
+template <class ItemT>
+class TLabelledItem : public TCollectionItem {
+ public:
+  // Copies an ItemT's label and reports one change. Other sources: the inherited Assign (the
+  // unsupported-assignment error). An item class with further fields copies them from an ItemT
+  // source first, then calls this.
+  void Assign(const TPersistent* source) override {
+    const auto* other = As<ItemT>(source);
+    if (other == nullptr) {
+      TCollectionItem::Assign(source);
+      return;
+    }
+    label_ = other->label_;
+    Changed(false);
+  }
+
+ protected:
+  explicit TLabelledItem(TCollection* collection) : TCollectionItem(collection) {}
+
+  const std::string& Label() const { return label_; }
+  // Takes the label over from the public setter's own argument: one move, as a setter that
+  // stored it itself would make.
+  void SetLabel(std::string&& label) {
+    label_ = std::move(label);
+    Changed(false);
+  }
+  // Stores `value` in `field`, a number or flag of this item, and reports the change.
+  template <class V>
+  void SetField(V& field, V value) {
+    field = value;
+    Changed(false);
+  }
+
+  // The label, or the class name while it is empty.
+  std::string GetDisplayName() const override {
+    return label_.empty() ? TCollectionItem::GetDisplayName() : label_;
+  }
+
+ private:
+  std::string label_;
 };
 
 }  // namespace kivo

@@ -67,59 +67,7 @@ class TTabSheet;
 
 // --- Items of the controls' collections
 
-// The shape of the items of the collections below (list columns, header sections, status
-// panels, cool bands, extended combo items): a label, which each item class publishes as its
-// Text or its Caption and which names the item for designers, and fields whose setters report
-// each change to the collection (Changed(false)).
-//
-// A C++ base only: each item class declares TCollectionItem as its class-model parent, so that
-// ClassParent, class checks and the published properties stay the item's own (as
-// TTypedOwnedCollection does for the collections). ItemT is the item class itself, so that
-// Assign copies from items of that class only. The setters are inline and not virtual: the
-// translating walk over forms calls them once per item.
-template <class ItemT>
-class TLabelledItem : public TCollectionItem {
- public:
-  // Copies an ItemT's label and reports one change. Other sources: the inherited Assign (the
-  // unsupported-assignment error). An item class with further fields copies them from an ItemT
-  // source first, then calls this.
-  void Assign(const TPersistent* source) override {
-    const auto* other = As<ItemT>(source);
-    if (other == nullptr) {
-      TCollectionItem::Assign(source);
-      return;
-    }
-    label_ = other->label_;
-    Changed(false);
-  }
-
- protected:
-  explicit TLabelledItem(TCollection* collection) : TCollectionItem(collection) {}
-
-  const std::string& Label() const { return label_; }
-  // Takes the label over from the public setter's own argument: one move, as a setter that
-  // stored it itself would make.
-  void SetLabel(std::string&& label) {
-    label_ = std::move(label);
-    Changed(false);
-  }
-  // Stores `value` in `field`, a number or flag of this item, and reports the change.
-  template <class V>
-  void SetField(V& field, V value) {
-    field = value;
-    Changed(false);
-  }
-
-  // The label, or the class name while it is empty.
-  std::string GetDisplayName() const override {
-    return label_.empty() ? TCollectionItem::GetDisplayName() : label_;
-  }
-
- private:
-  std::string label_;
-};
-
-// A labelled item with a width.
+// A labelled item (TLabelledItem, kivo/rtl/Collection.h) with a width.
 template <class ItemT>
 class TLabelledWidthItem : public TLabelledItem<ItemT> {
  public:

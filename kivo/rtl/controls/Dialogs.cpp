@@ -358,26 +358,7 @@ TFindDialog::TFindDialog(TComponent* owner) : TCommonDialog(owner) {}
 TReplaceDialog::TReplaceDialog(TComponent* owner) : TFindDialog(owner) {}
 
 TTaskDialogBaseButtonItem::TTaskDialogBaseButtonItem(TCollection* collection)
-    : TCollectionItem(collection) {}
-
-void TTaskDialogBaseButtonItem::SetCaption(const std::string& caption) {
-  caption_ = caption;
-  Changed(false);
-}
-
-void TTaskDialogBaseButtonItem::Assign(const TPersistent* source) {
-  const auto* other = As<TTaskDialogBaseButtonItem>(source);
-  if (other == nullptr) {
-    TCollectionItem::Assign(source);
-    return;
-  }
-  caption_ = other->caption_;
-  Changed(false);
-}
-
-std::string TTaskDialogBaseButtonItem::GetDisplayName() const {
-  return caption_.empty() ? TCollectionItem::GetDisplayName() : caption_;
-}
+    : TLabelledItem(collection) {}
 
 TTaskDialogButtonItem::TTaskDialogButtonItem(TCollection* collection)
     : TTaskDialogBaseButtonItem(collection) {}

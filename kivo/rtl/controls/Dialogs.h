@@ -380,23 +380,14 @@ class TReplaceDialog : public TFindDialog {
 class TCustomTaskDialog;
 
 // A button of a task dialog: a caption.
-class TTaskDialogBaseButtonItem : public TCollectionItem {
+class TTaskDialogBaseButtonItem : public TLabelledItem<TTaskDialogBaseButtonItem> {
   KIVO_CLASS(TTaskDialogBaseButtonItem, TCollectionItem)
 
   explicit TTaskDialogBaseButtonItem(TCollection* collection);
 
-  const std::string& Caption() const { return caption_; }
-  void SetCaption(const std::string& caption);
-
-  // Copies a TTaskDialogBaseButtonItem's caption. Other sources: the inherited Assign.
-  void Assign(const TPersistent* source) override;
-
- protected:
-  // The caption, or the class name while it is empty.
-  std::string GetDisplayName() const override;
-
- private:
-  std::string caption_;
+  // The caption: the item's label (see TLabelledItem, which also copies it in Assign).
+  const std::string& Caption() const { return Label(); }
+  void SetCaption(const std::string& caption) { SetLabel(std::string(caption)); }
 };
 
 // A push button of a task dialog, with the line a command link shows below its caption.
